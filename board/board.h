@@ -1,0 +1,88 @@
+// The virtual board: owns every device, decodes port numbers, keeps the virtual clock and
+// routes the library's platform functions to itself while it is attached.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "board/options.h"
+#include "board/port_device.h"
+#include "board/trace.h"
+
+namespace board {
+
+class Vga;
+class RegisterWindow;
+class IntervalTimer;
+class TwoWireBus;
+class TvEncoder;
+class Monitor;
+class Miniport;
+
+class Board {
+  public:
+    // The handle the miniport answers to; any other handle is refused.
+    static constexpr uint32_t kMiniportHandle = 0x4D500001;
+
+    explicit Board(BoardOptions options = {});
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // While the returned guard lives, the platform functions reach this board.
+    class Attachment {
+      public:
+        explicit Attachment(Board& board);
+        ~Attachment();
+        Attachment(const Attachment&) = delete;
+        Attachment& operator=(const Attachment&) = delete;
+
+      private:
+        Board* previous_;
+    };
+    [[nodiscard]] Attachment attach() { return Attachment(*this); }
+    static Board* attached();
+
+    // One bus access each: costs bus_ns of virtual time and is traced.
+    uint32_t in(uint16_t port, unsigned bits);
+    void out(uint16_t port, unsigned bits, uint32_t value);
+
+    // Devices plug themselves into the ports they decode.
+    void plug(uint16_t port, PortDevice& device);
+
+    uint64_t now_ns() const { return now_ns_; }
+    void advance_ns(uint64_t ns) { now_ns_ += ns; }
+    uint32_t bus_ns() const { return options_.bus_ns; }
+    uint64_t port_accesses() const { return port_accesses_; }
+
+    const BoardOptions& options() const { return options_; }
+    Trace& trace() { return trace_; }
+
+    Vga& vga() { return *vga_; }
+    RegisterWindow& window() { return *window_; }
+    IntervalTimer& timer() { return *timer_; }
+    TwoWireBus& bus() { return *bus_; }
+    TvEncoder& encoder() { return *encoder_; }
+    Monitor& monitor() { return *monitor_; }
+    Miniport& miniport() { return *miniport_; }
+
+  private:
+    static constexpr unsigned kPorts = 0x400;  // the ISA I/O range the board decodes
+
+    BoardOptions options_;
+    uint64_t now_ns_ = 0;
+    uint64_t port_accesses_ = 0;
+    Trace trace_;
+    std::array<PortDevice*, kPorts> ports_{};
+
+    std::unique_ptr<Vga> vga_;
+    std::unique_ptr<RegisterWindow> window_;
+    std::unique_ptr<IntervalTimer> timer_;
+    std::unique_ptr<TwoWireBus> bus_;
+    std::unique_ptr<TvEncoder> encoder_;
+    std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<Miniport> miniport_;
+};
+
+}  // namespace board

@@ -1,0 +1,142 @@
+#include "board/interval_timer.h"
+
+#include "board/board.h"
+
+namespace board {
+
+namespace {
+constexpr uint64_t kNsPerSecond = 1000000000;
+}
+
+IntervalTimer::IntervalTimer(Board& board) : board_(board) {
+    for (uint16_t port : {0x42, 0x43, 0x61})
+        board_.plug(port, *this);
+}
+
+uint64_t IntervalTimer::ticks_in(uint64_t ns) {
+    // Split so that the product never leaves 64 bits, however long the board has run.
+    return (ns / kNsPerSecond) * kInputHz + (ns % kNsPerSecond) * kInputHz / kNsPerSecond;
+}
+
+uint64_t IntervalTimer::elapsed_ticks() const {
+    if (!counting_) return 0;
+    if (!gate()) return frozen_ticks_;
+    return frozen_ticks_ + ticks_in(board_.now_ns() - start_ns_);
+}
+
+uint16_t IntervalTimer::counter() const {
+    uint64_t t = elapsed_ticks();
+    uint32_t r = reload_;
+    switch (mode_) {
+        case 3:
+        case 7: {
+            // Square wave: the counter falls by 2 every clock and reloads each half period.
+            uint32_t even = r & ~1u;
+            uint32_t half = even / 2;
+            if (half == 0) return static_cast<uint16_t>(even);
+            return static_cast<uint16_t>(even - 2 * (t % half));
+        }
+        case 2:
+        case 6:
+            return static_cast<uint16_t>(r - (t % r));
+        default:
+            return static_cast<uint16_t>(r - t);  // one-shot modes count down and wrap
+    }
+}
+
+bool IntervalTimer::output() const {
+    if (mode_ != 3 && mode_ != 7) return true;
+    uint64_t t = elapsed_ticks();
+    uint32_t even = reload_ & ~1u;
+    if (even == 0) return true;
+    return (t % even) < even / 2;
+}
+
+void IntervalTimer::start_counting() {
+    counting_ = true;
+    frozen_ticks_ = 0;
+    start_ns_ = board_.now_ns();
+}
+
+void IntervalTimer::write_control(uint8_t value) {
+    if ((value >> 6) != 2) return;  // only channel 2 is modelled
+    uint8_t access = (value >> 4) & 0x3;
+    if (access == 0) {  // latch command
+        if (!latched_) {
+            latch_ = counter();
+            latched_ = true;
+            read_high_next_ = false;
+        }
+        return;
+    }
+    access_ = access;
+    mode_ = (value >> 1) & 0x7;
+    counting_ = false;  // waits for the new count
+    write_high_next_ = false;
+    read_high_next_ = false;
+    latched_ = false;
+}
+
+void IntervalTimer::write_counter(uint8_t value) {
+    uint32_t count;
+    if (access_ == 1) {
+        count = value;
+    } else if (access_ == 2) {
+        count = uint32_t{value} << 8;
+    } else if (!write_high_next_) {
+        pending_low_ = value;
+        write_high_next_ = true;
+        return;
+    } else {
+        count = pending_low_ | (uint32_t{value} << 8);
+        write_high_next_ = false;
+    }
+    reload_ = count == 0 ? 0x10000 : count;
+    start_counting();
+}
+
+uint8_t IntervalTimer::read_counter() {
+    uint16_t value = latched_ ? latch_ : counter();
+    uint8_t byte;
+    if (access_ == 1) {
+        byte = static_cast<uint8_t>(value);
+        latched_ = false;
+    } else if (access_ == 2) {
+        byte = static_cast<uint8_t>(value >> 8);
+        latched_ = false;
+    } else if (!read_high_next_) {
+        byte = static_cast<uint8_t>(value);
+        read_high_next_ = true;
+    } else {
+        byte = static_cast<uint8_t>(value >> 8);
+        read_high_next_ = false;
+        latched_ = false;
+    }
+    return byte;
+}
+
+uint32_t IntervalTimer::in(uint16_t port, unsigned /*bits*/) {
+    if (port == 0x42) return read_counter();
+    if (port == 0x61) return (control_port_ & 0x0F) | (output() ? 0x20 : 0);
+    return 0xFF;
+}
+
+void IntervalTimer::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
+    uint8_t byte = static_cast<uint8_t>(value);
+    if (port == 0x43) {
+        write_control(byte);
+    } else if (port == 0x42) {
+        write_counter(byte);
+    } else if (port == 0x61) {
+        bool was_on = gate();
+        if (was_on && !(byte & 1)) frozen_ticks_ = elapsed_ticks();
+        control_port_ = byte & 0x0F;
+        // A rising gate restarts the count in the periodic modes.
+        if (!was_on && gate()) {
+            if (mode_ == 2 || mode_ == 3 || mode_ == 6 || mode_ == 7) frozen_ticks_ = 0;
+            start_ns_ = board_.now_ns();
+        }
+    }
+}
+
+}  // namespace board

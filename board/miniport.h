@@ -1,0 +1,52 @@
+// The board's video miniport: the five private control requests the library sends, the
+// settings store and the board state byte.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "board/settings_store.h"
+
+namespace board {
+
+class Board;
+
+class Miniport {
+  public:
+    static constexpr uint32_t kSetMode = 0x23040C;
+    static constexpr uint32_t kReadValue = 0x232408;
+    static constexpr uint32_t kWriteValue = 0x23240C;
+    static constexpr uint32_t kWriteState = 0x232420;
+    static constexpr uint32_t kReadState = 0x232424;
+
+    static constexpr uint32_t kStatusSuccess = 0;
+    static constexpr uint32_t kStatusNotFound = 0xC0000034;
+    static constexpr uint32_t kStatusInvalidParameter = 0xC000000D;
+    static constexpr uint32_t kStatusBufferTooSmall = 0xC0000023;
+    static constexpr uint32_t kStatusIoDevice = 0xC0000185;
+    static constexpr uint32_t kStatusNotSupported = 0xC00000BB;
+
+    using ModeSet = std::array<uint32_t, 8>;
+
+    explicit Miniport(Board& board);
+
+    uint32_t control(uint32_t code, const void* input, uint32_t inputSize, void* output,
+                     uint32_t outputSize, uint32_t* returned);
+
+    uint8_t state() const { return state_; }
+    SettingsStore& store() { return store_; }
+    const std::vector<ModeSet>& mode_sets() const { return mode_sets_; }
+
+  private:
+    uint32_t read_value(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
+                        uint32_t* returned);
+    uint32_t write_value(const void* input, uint32_t inputSize, void* output, uint32_t outputSize);
+
+    Board& board_;
+    SettingsStore store_;
+    uint8_t state_ = 0;
+    std::vector<ModeSet> mode_sets_;
+};
+
+}  // namespace board

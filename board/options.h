@@ -1,0 +1,40 @@
+// What a virtual board is built from: the board options of the tool, as data.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace board {
+
+enum class TvConnection { None, A, B, Both };
+enum class TvFaultKind { None, Nak, Forget, SdaLow };
+enum class StoreFault { None, Reads, Writes };
+
+struct TvFault {
+    TvFaultKind kind = TvFaultKind::None;
+    uint8_t forgotten_register = 0;  // for Forget
+};
+
+struct BoardOptions {
+    uint32_t memory_size = 8u << 20;  // "HardwareInformation.MemorySize" as the miniport reports it
+    bool monitor = true;
+    bool tv_encoder = true;
+    TvConnection tv_connected = TvConnection::Both;
+    uint32_t memory_type_bits = 0x18;     // bits 3 and 4 of window register 0x100000
+    uint32_t memory_timing = 0xC1015173;  // power-on value of window register 0x100204
+    uint8_t board_state = 0;
+    std::optional<std::string> registry_path;
+    std::vector<std::pair<std::string, uint32_t>> numbers;
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::optional<std::string> trace_path;
+    uint32_t bus_ns = 1000;  // virtual time of one port access, 10 to 100000
+    TvFault tv_fault;
+    bool blanking_stuck = false;
+    StoreFault store_fault = StoreFault::None;
+    std::optional<std::string> vcd_path;
+};
+
+}  // namespace board

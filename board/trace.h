@@ -1,0 +1,48 @@
+// The log of port accesses: optionally to a file, one line each, and optionally kept in memory
+// for tests that check exact access sequences.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace board {
+
+struct PortAccess {
+    uint64_t ns;  // virtual time at which the access started
+    bool write;
+    uint8_t bits;  // 8, 16 or 32
+    uint16_t port;
+    uint32_t value;
+
+    bool operator==(const PortAccess& other) const = default;
+};
+
+class Trace {
+  public:
+    Trace() = default;
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Opens (truncates) the trace file; throws std::runtime_error when it cannot.
+    void open_file(const std::string& path);
+    void set_recording(bool on) { recording_ = on; }
+    bool active() const { return file_ != nullptr || recording_; }
+
+    void log(const PortAccess& access);
+
+    const std::vector<PortAccess>& recorded() const { return recorded_; }
+    void clear() { recorded_.clear(); }
+
+    // The line format of the trace file: "<ns> <in|out><bits> <port hex> <value hex>".
+    static std::string format(const PortAccess& access);
+
+  private:
+    std::FILE* file_ = nullptr;
+    bool recording_ = false;
+    std::vector<PortAccess> recorded_;
+};
+
+}  // namespace board

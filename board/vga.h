@@ -1,0 +1,56 @@
+// The VGA register set of the graphics controller: CRTC (0x3D4/0x3D5) with its extension
+// registers, sequencer (0x3C4/0x3C5), DAC (0x3C6-0x3C9) and the two input status registers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/port_device.h"
+
+namespace board {
+
+class Board;
+
+class Vga : public PortDevice {
+  public:
+    static constexpr uint8_t kProtectRegister = 0x11;  // bit 7 protects CRTC 0x00-0x07
+    static constexpr uint8_t kFirstExtension = 0x19;
+    static constexpr uint8_t kSequencerLock = 6;
+    static constexpr uint8_t kUnlockValue = 0x57;
+    static constexpr uint8_t kBusLines = 0x3F;  // bit 5 SCL out, bit 4 SDA out
+    static constexpr uint8_t kBusSense = 0x3E;  // bit 3 SDA in
+
+    explicit Vga(Board& board);
+
+    uint32_t in(uint16_t port, unsigned bits) override;
+    void out(uint16_t port, unsigned bits, uint32_t value) override;
+
+    // Direct views for the board's own devices and reports; they make no bus access.
+    uint8_t crtc(uint8_t index) const { return crtc_[index]; }
+    const std::array<uint8_t, 256>& crtc_registers() const { return crtc_; }
+    uint8_t sequencer(uint8_t index) const { return sequencer_[index]; }
+    const std::array<uint8_t, 768>& palette() const { return palette_; }
+    bool extensions_unlocked() const { return sequencer_[kSequencerLock] == kUnlockValue; }
+
+    // The board's firmware (the miniport's mode set) programs the CRTC as the BIOS would:
+    // directly, past the protection and the lock.
+    void firmware_write_crtc(uint8_t index, uint8_t value) { crtc_[index] = value; }
+
+  private:
+    void write_crtc(uint8_t index, uint8_t value);
+    uint8_t read_crtc(uint8_t index) const;
+    uint8_t read_dac_data();
+    void write_dac_data(uint8_t value);
+
+    Board& board_;
+    std::array<uint8_t, 256> crtc_{};
+    uint8_t crtc_index_ = 0;
+    std::array<uint8_t, 256> sequencer_{};
+    uint8_t sequencer_index_ = 0;
+    std::array<uint8_t, 768> palette_{};
+    uint8_t pixel_mask_ = 0xFF;
+    unsigned dac_read_position_ = 0;  // byte position in the palette, 0 to 767
+    unsigned dac_write_position_ = 0;
+};
+
+}  // namespace board
