@@ -1,0 +1,63 @@
+// How the tool's commands are written: each command is one file under tool/commands/ that
+// registers itself with a static Registrar. The same command serves the command line and a
+// script line; main, the option parsing and the script runner never need to know it.
+//
+//   namespace {
+//   tool::CommandResult RunModes(tool::Session& session, const tool::Args& args) {
+//       tool::ArgParser parser("modes", args);   // CLI11 underneath
+//       parser.done();                           // throws tool::UsageError on leftovers
+//       ...
+//       return {json, text, 0};
+//   }
+//   const tool::Registrar kModes({"modes", "modes", "EnumerateModes", tool::UsesBoard::Yes,
+//                                 tool::Where::Everywhere, RunModes});
+//   }
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+class Session;
+using Args = std::vector<std::string>;
+
+// A bad command line, script line or input file: "error: <what>" and exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CommandResult {
+    nlohmann::json json;  // the command's JSON object (the framework adds "cost" and "command")
+    std::string text;     // the same for a person, printed without --json
+    int exit_code = 0;    // 1 when the library refused (match, set, tv); otherwise 0
+};
+
+enum class UsesBoard { No, Yes };  // Yes: the context is initialised first and "cost" is added
+enum class Where { Everywhere, ScriptOnly, CommandLineOnly };
+
+using CommandFn = CommandResult (*)(Session& session, const Args& args);
+
+struct Command {
+    const char* name;
+    const char* usage;    // e.g. "match MODE [--pitch N] [--conservative] [--reserve LINES BYTES]"
+    const char* summary;  // one line for --help
+    UsesBoard uses_board;
+    Where where;
+    CommandFn run;
+};
+
+class Registrar {
+public:
+    explicit Registrar(const Command& command);
+};
+
+// Every registered command, in name order.
+const std::vector<Command>& Commands();
+const Command* FindCommand(const std::string& name);
+
+}  // namespace tool

@@ -1,0 +1,39 @@
+// One virtual board and one TimingContext on it, driven the way the display driver drives the
+// library: GetContextSize, then Initialise with the miniport's handle, then the calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "board/board.h"
+#include "ruziru/ruziru.h"
+
+namespace tool {
+
+class Session {
+public:
+    Session(board::BoardOptions options, bool json);
+    ~Session();
+
+    board::Board& board() { return *board_; }
+    TimingContext* context();
+    bool json() const { return json_; }
+
+    // RUZIRU2 on this session's context, with the board attached.
+    int32_t Call(uint32_t function, uint32_t argument, void* buffer);
+    // Runs Initialise once, before the first command that uses the board.
+    void EnsureInitialised();
+    // Initialise again (the script line "init"); returns its result.
+    int32_t Initialise();
+    bool initialised() const { return initialised_; }
+
+private:
+    std::unique_ptr<board::Board> board_;
+    board::Board::Attachment attachment_;
+    std::vector<uint8_t> storage_;  // the context, as large as GetContextSize says
+    bool json_;
+    bool initialised_ = false;
+};
+
+}  // namespace tool
