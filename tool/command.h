@@ -27,7 +27,7 @@ using Args = std::vector<std::string>;
 
 // A bad command line, script line or input file: "error: <what>" and exit status 2.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -37,7 +37,12 @@ struct CommandResult {
     int exit_code = 0;    // 1 when the library refused (match, set, tv); otherwise 0
 };
 
-enum class UsesBoard { No, Yes };  // Yes: the context is initialised first and "cost" is added
+// No: needs no board (tables, gtf). Yes: the context is initialised first and "cost" is added.
+// Looks: reads the board and the context as they stand, makes no port access and gets no
+// "cost"; as a single command on the command line the context is initialised first so that
+// there is something to see. Initialises: the command runs Initialise itself (init, demo): no
+// implicit initialisation, "cost" is added.
+enum class UsesBoard { No, Yes, Looks, Initialises };
 enum class Where { Everywhere, ScriptOnly, CommandLineOnly };
 
 using CommandFn = CommandResult (*)(Session& session, const Args& args);
@@ -52,7 +57,7 @@ struct Command {
 };
 
 class Registrar {
-public:
+  public:
     explicit Registrar(const Command& command);
 };
 

@@ -12,7 +12,7 @@
 namespace tool {
 
 class Session {
-public:
+  public:
     Session(board::BoardOptions options, bool json);
     ~Session();
 
@@ -28,7 +28,7 @@ public:
     int32_t Initialise();
     bool initialised() const { return initialised_; }
 
-private:
+  private:
     std::unique_ptr<board::Board> board_;
     board::Board::Attachment attachment_;
     std::vector<uint8_t> storage_;  // the context, as large as GetContextSize says

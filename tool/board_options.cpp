@@ -1,0 +1,201 @@
+#include "board_options.h"
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "parse.h"
+
+namespace tool {
+
+namespace {
+
+constexpr uint32_t kMinBusNs = 10;
+constexpr uint32_t kMaxBusNs = 100000;
+constexpr uint32_t kMemoryTypeBits = 0x18;  // the only bits of 0x100000 the option sets
+
+// The raw texts of the options, checked and converted once CLI11 has split them.
+struct RawOptions {
+    std::optional<std::string> memory, tv_connected, memory_type_bits, memory_timing, board_state,
+        registry, trace, bus_ns, tv_fault, store_fault, vcd;
+    std::vector<std::string> numbers, texts, rest;
+    bool no_monitor = false, no_tv = false, json = false, blanking_stuck = false, help = false;
+};
+
+std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
+    auto app = std::make_unique<CLI::App>("", "ruziru");
+    app->set_help_flag();
+    app->add_flag("-h,--help", raw.help, "this text");
+    auto value = [&](const char* name, std::optional<std::string>& out, const char* type,
+                     const char* what) {
+        app->add_option(name, out, what)
+            ->type_name(type)
+            ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    };
+    auto repeated = [&](const char* name, std::vector<std::string>& out, const char* type,
+                        const char* what) {
+        app->add_option(name, out, what)->type_name(type)->allow_extra_args(false)->take_all();
+    };
+    auto flag = [&](const char* name, bool& out, const char* what) {
+        app->add_flag(name, out, what);
+    };
+    value("--memory", raw.memory, "SIZE", "memory size the miniport reports: bytes, K or M (8M)");
+    flag("--no-monitor", raw.no_monitor, "no monitor: the DAC comparator trips as without a load");
+    flag("--no-tv", raw.no_tv, "no TV encoder: nothing answers at 0xEA/0xEB");
+    value("--tv-connected", raw.tv_connected, "NONE|A|B|BOTH",
+          "what the encoder's connection sensing finds (BOTH)");
+    value("--memory-type-bits", raw.memory_type_bits, "N", "bits 3 and 4 of 0x100000 (0x18)");
+    value("--memory-timing", raw.memory_timing, "N", "power-on value of 0x100204 (0xC1015173)");
+    value("--board-state", raw.board_state, "N", "the board state byte at start (0)");
+    value("--registry", raw.registry, "FILE",
+          "the settings store as a .reg file: read at start, rewritten after every write");
+    repeated("--number", raw.numbers, "NAME=VALUE", "a 4-byte number put in the store");
+    repeated("--text", raw.texts, "NAME=TEXT", "a text value put in the store");
+    flag("--json", raw.json, "JSON on stdout instead of tables");
+    value("--trace", raw.trace, "FILE", "every port access, one line each");
+    value("--bus-ns", raw.bus_ns, "N", "virtual time of one port access, 10 to 100000 (1000)");
+    value("--tv-fault", raw.tv_fault, "nak|forget:REG|sda-low",
+          "the encoder does not acknowledge, does not keep REG, or holds the data line low");
+    flag("--blanking-stuck", raw.blanking_stuck, "the display never leaves blanking");
+    value("--store-fault", raw.store_fault, "reads|writes", "the miniport fails them");
+    value("--vcd", raw.vcd, "FILE", "the two-wire bus lines as a VCD waveform");
+    app->prefix_command();
+    return app;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::pair<std::string, std::string> NameAndValue(const std::string& item, const char* option) {
+    size_t at = item.find('=');
+    if (at == std::string::npos || at == 0)
+        throw UsageError(fmt::format("{}: expected NAME=VALUE, got '{}'", option, item));
+    return {item.substr(0, at), item.substr(at + 1)};
+}
+
+board::TvConnection ParseTvConnection(const std::string& text) {
+    std::string t = Lower(text);
+    if (t == "none") return board::TvConnection::None;
+    if (t == "a") return board::TvConnection::A;
+    if (t == "b") return board::TvConnection::B;
+    if (t == "both") return board::TvConnection::Both;
+    throw UsageError(fmt::format("--tv-connected: expected NONE, A, B or BOTH, got '{}'", text));
+}
+
+board::TvFault ParseTvFault(const std::string& text) {
+    std::string t = Lower(text);
+    if (t == "nak") return {board::TvFaultKind::Nak, 0};
+    if (t == "sda-low") return {board::TvFaultKind::SdaLow, 0};
+    if (t.starts_with("forget:")) {
+        uint32_t reg = ParseU32(text.substr(7), "--tv-fault forget:REG");
+        if (reg > 0xFF)
+            throw UsageError(fmt::format("--tv-fault: register {} is not an 8-bit number", reg));
+        return {board::TvFaultKind::Forget, static_cast<uint8_t>(reg)};
+    }
+    throw UsageError(
+        fmt::format("--tv-fault: expected nak, forget:REG or sda-low, got '{}'", text));
+}
+
+board::StoreFault ParseStoreFault(const std::string& text) {
+    std::string t = Lower(text);
+    if (t == "reads") return board::StoreFault::Reads;
+    if (t == "writes") return board::StoreFault::Writes;
+    throw UsageError(fmt::format("--store-fault: expected reads or writes, got '{}'", text));
+}
+
+board::BoardOptions Convert(const RawOptions& raw) {
+    board::BoardOptions b;
+    if (raw.memory) b.memory_size = ParseSize(*raw.memory);
+    b.monitor = !raw.no_monitor;
+    b.tv_encoder = !raw.no_tv;
+    if (raw.tv_connected) b.tv_connected = ParseTvConnection(*raw.tv_connected);
+    if (raw.memory_type_bits) {
+        b.memory_type_bits = ParseU32(*raw.memory_type_bits, "--memory-type-bits");
+        if ((b.memory_type_bits & ~kMemoryTypeBits) != 0)
+            throw UsageError(
+                fmt::format("--memory-type-bits: only bits 3 and 4 (0x18) may be set, got {:#x}",
+                            b.memory_type_bits));
+    }
+    if (raw.memory_timing) b.memory_timing = ParseU32(*raw.memory_timing, "--memory-timing");
+    if (raw.board_state) {
+        uint32_t state = ParseU32(*raw.board_state, "--board-state");
+        if (state > 0xFF)
+            throw UsageError(fmt::format("--board-state: {:#x} is not a byte", state));
+        b.board_state = static_cast<uint8_t>(state);
+    }
+    b.registry_path = raw.registry;
+    for (const auto& item : raw.numbers) {
+        auto [name, value] = NameAndValue(item, "--number");
+        b.numbers.emplace_back(name, ParseU32(value, "--number " + name));
+    }
+    for (const auto& item : raw.texts)
+        b.texts.push_back(NameAndValue(item, "--text"));
+    b.trace_path = raw.trace;
+    if (raw.bus_ns) {
+        b.bus_ns = ParseU32(*raw.bus_ns, "--bus-ns");
+        if (b.bus_ns < kMinBusNs || b.bus_ns > kMaxBusNs)
+            throw UsageError(
+                fmt::format("--bus-ns: {} is outside {} to {}", b.bus_ns, kMinBusNs, kMaxBusNs));
+    }
+    if (raw.tv_fault) b.tv_fault = ParseTvFault(*raw.tv_fault);
+    b.blanking_stuck = raw.blanking_stuck;
+    if (raw.store_fault) b.store_fault = ParseStoreFault(*raw.store_fault);
+    b.vcd_path = raw.vcd;
+    return b;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help) {
+    RawOptions raw;
+    auto app = MakeApp(raw);
+    std::vector<std::string> reversed(argv.rbegin(), argv.rend());
+    try {
+        app->parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        throw UsageError(fmt::format("{} (see ruziru --help)", e.what()));
+    }
+    help = raw.help;
+    CommandLine line;
+    line.board = Convert(raw);
+    line.json = raw.json;
+    std::vector<std::string> rest = app->remaining();
+    if (!rest.empty()) {
+        line.command = rest.front();
+        line.args.assign(rest.begin() + 1, rest.end());
+    }
+    return line;
+}
+
+std::string HelpText() {
+    RawOptions raw;
+    auto app = MakeApp(raw);
+    std::string text =
+        "usage: ruziru [BOARD OPTIONS] [COMMAND [ARGS]]\n"
+        "Plays the display driver on a virtual board and reports what happened.\n"
+        "Without a command: demo. Numbers take decimal or 0x hex.\n\nBoard options:\n";
+    for (const CLI::Option* option : app->get_options()) {
+        std::string name = option->get_name();
+        std::string type = option->get_type_name();
+        if (!type.empty()) name += " " + type;
+        text += fmt::format("  {:<34} {}\n", name, option->get_description());
+    }
+    auto list = [&](const char* title, bool script_only) {
+        text += fmt::format("\n{}:\n", title);
+        for (const Command& command : Commands()) {
+            if ((command.where == Where::ScriptOnly) != script_only) continue;
+            text += fmt::format("  {:<34} {}\n", command.usage, command.summary);
+        }
+    };
+    list("Commands", false);
+    list("Script lines only (see script)", true);
+    return text;
+}
+
+}  // namespace tool

@@ -1,0 +1,28 @@
+// registry: the miniport's settings store as it stands. Only looks.
+#include <fmt/format.h>
+
+#include "arg_parser.h"
+#include "board/miniport.h"
+#include "command.h"
+#include "session.h"
+#include "store_values.h"
+
+namespace {
+
+tool::CommandResult RunRegistry(tool::Session& session, const tool::Args& args) {
+    tool::ArgParser parser("registry", args);
+    parser.done();
+    nlohmann::json values = nlohmann::json::object();
+    std::string text;
+    for (const auto& [name, bytes] : session.board().miniport().store().values()) {
+        std::string key = tool::NameUtf8(name);
+        values[key] = tool::StoreValueJson(bytes);
+        text += fmt::format("{} = {}\n", key, tool::StoreValueText(bytes));
+    }
+    return {{{"values", values}}, text, 0};
+}
+
+const tool::Registrar kRegistry({"registry", "registry", "the settings store as it stands",
+                                 tool::UsesBoard::Looks, tool::Where::Everywhere, RunRegistry});
+
+}  // namespace

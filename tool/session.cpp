@@ -1,0 +1,52 @@
+#include "session.h"
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace tool {
+
+namespace {
+// The storage comes from operator new, which aligns for any ordinary record.
+static_assert(alignof(TimingContext) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+// The words the display driver passes besides the miniport's handle: kept, never interpreted.
+constexpr uint32_t kInitWord0 = 0;
+constexpr uint32_t kInitWord1 = 0;
+constexpr uint32_t kInitWord3 = 0;
+}  // namespace
+
+Session::Session(board::BoardOptions options, bool json)
+    : board_(std::make_unique<board::Board>(std::move(options))),
+      attachment_(*board_),
+      json_(json) {
+    int32_t size = RUZIRU2(nullptr, RuziruGetContextSize, 0, nullptr);
+    if (size < static_cast<int32_t>(sizeof(TimingContext)))
+        throw std::runtime_error(fmt::format(
+            "the library reports a context of {} bytes, smaller than the record", size));
+    storage_.assign(static_cast<size_t>(size), 0);
+}
+
+Session::~Session() = default;
+
+TimingContext* Session::context() {
+    return reinterpret_cast<TimingContext*>(storage_.data());
+}
+
+int32_t Session::Call(uint32_t function, uint32_t argument, void* buffer) {
+    return RUZIRU2(context(), function, argument, buffer);
+}
+
+void Session::EnsureInitialised() {
+    if (!initialised_) Initialise();
+}
+
+int32_t Session::Initialise() {
+    InitRecord init{kInitWord0, kInitWord1, board::Board::kMiniportHandle, kInitWord3};
+    int32_t result = Call(RuziruInitialise, 0, &init);
+    initialised_ = true;
+    return result;
+}
+
+}  // namespace tool
