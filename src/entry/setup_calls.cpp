@@ -24,6 +24,8 @@ int32_t GetContextSize(TimingContext*, uint32_t, void*) {
 }
 
 int32_t Initialise(TimingContext* context, uint32_t, void* buffer) {
+    // No record to set up: refused like a missing InitRecord rather than written through null.
+    if (context == nullptr) return RuziruFailed;
     __builtin_memset(context, 0, sizeof(TimingContext));
     context->ContextSize = sizeof(TimingContext);
     context->Magic = RUZIRU_CONTEXT_MAGIC;

@@ -1,12 +1,40 @@
-// Placeholder until the settings store exists: the built-in masks.
 #include "hw/timing_masks.h"
+
+#include "miniport/miniport_requests.h"
+#include "miniport/settings.h"
+#include "miniport/value_names.h"
 
 namespace ruziru {
 
+namespace {
+constexpr uint32_t kDefaultTimingGroup = 3;
+constexpr uint32_t kDefaultTimingMask = 0xC0;
+constexpr uint32_t kDefaultTv50HzGroup = 0x10;
+constexpr uint32_t kDefaultTv60HzGroup = 0x04;
+constexpr uint8_t kTvGroups = 0x3C;
+constexpr uint8_t kTv50HzGroups = 0x30;
+constexpr uint8_t kKeepAllButTvBits = 0xF9;
+
+uint8_t LowByte(uint32_t value) {
+    return static_cast<uint8_t>(value);
+}
+}  // namespace
+
 void LoadTimingMasks(TimingContext* context) {
-    context->TimingGroupMask = 3;
-    context->AttributeMask = 0xC0;
-    context->TvTimingGroupMask = 4;
+    uint32_t tvDefault =
+        (ReadBoardState(context) & kStateTv50Hz) != 0 ? kDefaultTv50HzGroup : kDefaultTv60HzGroup;
+    context->TimingGroupMask = LowByte(ReadNumber(context, kValueTimingGroup, kDefaultTimingGroup));
+    context->AttributeMask = LowByte(ReadNumber(context, kValueTimingMask, kDefaultTimingMask));
+    context->TvTimingGroupMask = LowByte(ReadNumber(context, kValueTvTimingGroup, tvDefault));
+
+    // Without a monitor only the TV timings can be shown, encoder or not.
+    if ((context->DisplayFlags & RUZIRU_DISPLAY_MONITOR) == 0)
+        context->TimingGroupMask = context->TvTimingGroupMask;
+
+    uint8_t state = 0;
+    if ((context->TimingGroupMask & kTvGroups) != 0) state |= kStateTvAllowed;
+    if ((context->TvTimingGroupMask & kTv50HzGroups) != 0) state |= kStateTv50Hz;
+    UpdateBoardState(context, kKeepAllButTvBits, state);
 }
 
 }  // namespace ruziru

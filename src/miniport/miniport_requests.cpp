@@ -1,12 +1,75 @@
-// Placeholder until the miniport requests exist.
 #include "miniport/miniport_requests.h"
+
+#include "platform/platform.h"
 
 namespace ruziru {
 
-void MiniportSetMode(TimingContext*, const ModeRequest&) {}
-uint8_t ReadBoardState(TimingContext*) {
-    return 0;
+namespace {
+uint32_t NameLength(const char* name) {
+    uint32_t length = 0;
+    while (name[length] != 0)
+        ++length;
+    return length;
 }
-void UpdateBoardState(TimingContext*, uint8_t, uint8_t) {}
+}  // namespace
+
+void MiniportSetMode(TimingContext* context, const ModeRequest& request) {
+    // The miniport takes the request as its input buffer; it gets a copy so that the
+    // caller's record stays untouched whatever the miniport does with it.
+    ModeRequest copy = request;
+    uint32_t returned = 0;
+    EngDeviceIoControl(context->MiniportHandle, kMiniportSetMode, &copy, sizeof(copy), nullptr, 0,
+                       &returned);
+}
+
+uint8_t ReadBoardState(TimingContext* context) {
+    uint32_t word = 0;
+    uint32_t returned = 0;
+    uint32_t result = EngDeviceIoControl(context->MiniportHandle, kMiniportReadState, nullptr, 0,
+                                         &word, sizeof(word), &returned);
+    if (result != 0) return 0;
+    return static_cast<uint8_t>(word);
+}
+
+void UpdateBoardState(TimingContext* context, uint8_t keepMask, uint8_t newBits) {
+    uint32_t word = (ReadBoardState(context) & keepMask) | newBits;
+    word &= 0xFF;
+    uint32_t returned = 0;
+    EngDeviceIoControl(context->MiniportHandle, kMiniportWriteState, &word, sizeof(word), nullptr,
+                       0, &returned);
+}
+
+uint32_t BuildValueRequest(const char* name, ValueRequest& request) {
+    __builtin_memset(&request, 0, sizeof(request));
+    if (name == nullptr) return 1;
+    // The source length counts the NUL so that the UTF-16 name arrives terminated. A name
+    // longer than the request holds is cut to the last unit before the request's end, which
+    // the cleared record keeps zero: the miniport always sees a terminated name.
+    uint32_t length = NameLength(name) + 1;
+    if (length > kValueRequestNameUnits) length = kValueRequestNameUnits - 1;
+    uint32_t converted = 0;
+    uint32_t result = EngMultiByteToUnicodeN(request.Name, kValueRequestNameBytes, &converted,
+                                             name, length);
+    request.Name[kValueRequestNameUnits - 1] = 0;
+    return result == 0 ? 0 : 1;
+}
+
+uint32_t MiniportReadValue(TimingContext* context, ValueRequest& request, void* buffer,
+                           uint32_t size, uint32_t* returned) {
+    request.Size = size;
+    return EngDeviceIoControl(context->MiniportHandle, kMiniportReadValue, &request,
+                              sizeof(request), buffer, size, returned);
+}
+
+uint32_t MiniportWriteValue(TimingContext* context, ValueRequest& request, const void* data,
+                            uint32_t size) {
+    request.Size = size;
+    // The address word is 32 bits wide; the data itself travels as the request's output buffer.
+    request.DataAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+    uint32_t returned = 0;
+    // The miniport only reads the data buffer.
+    return EngDeviceIoControl(context->MiniportHandle, kMiniportWriteValue, &request,
+                              sizeof(request), const_cast<void*>(data), size, &returned);
+}
 
 }  // namespace ruziru
