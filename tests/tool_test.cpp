@@ -1,0 +1,242 @@
+// End-to-end tests of the ruziru binary: its command line, its script runner and the JSON the
+// commands print.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "ruziru/ruziru.h"
+#include "tool_support.h"
+
+namespace {
+
+using nlohmann::json;
+using tool_support::RunTool;
+using tool_support::ScratchDir;
+
+// A failure of the tool's input: status 2, nothing on stdout, one "error: …" line on stderr.
+void ExpectUsageError(const tool_support::ToolRun& run, const std::string& fragment = "") {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with("error: ")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line: " << run.err;
+    EXPECT_NE(run.err.find(fragment), std::string::npos) << run.err;
+}
+
+TEST(ToolScript, ContextBeforeAndAfterInitialise) {
+    auto run = RunTool({"--json", "script"},
+                       "context\ninit\n# the context as Initialise left it\ncontext\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+
+    // Looking makes no call: the record is still the zeroed storage, with no cost.
+    EXPECT_EQ(lines[0]["command"], "context");
+    EXPECT_EQ(lines[0]["Magic"], 0);
+    EXPECT_TRUE(lines[0]["TuningItems"].is_null());
+    EXPECT_FALSE(lines[0].contains("cost"));
+
+    EXPECT_EQ(lines[1]["command"], "init");
+    EXPECT_EQ(lines[1]["result"], RuziruInitialised);
+    EXPECT_GT(lines[1]["cost"]["port_accesses"].get<uint64_t>(), 0u);
+    EXPECT_GE(lines[1]["cost"]["virtual_ns"].get<uint64_t>(),
+              lines[1]["cost"]["port_accesses"].get<uint64_t>() * 1000);
+
+    const json& c = lines[2];
+    EXPECT_EQ(c["ContextSize"], sizeof(TimingContext));
+    EXPECT_EQ(c["Magic"], RUZIRU_CONTEXT_MAGIC);
+    EXPECT_EQ(c["CurrentModeIndex"], 65535);
+    EXPECT_EQ(c["MiniportHandle"], board::Board::kMiniportHandle);
+    EXPECT_EQ(c["AdapterInfo"], json({36, 1, 8388608, 56, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(c["DisplayFlags"], RUZIRU_DISPLAY_MONITOR | RUZIRU_DISPLAY_TV_ENCODER);
+    EXPECT_EQ(c["TimingGroupMask"], 3);
+    EXPECT_EQ(c["AttributeMask"], 0xC0);
+    EXPECT_EQ(c["TvTimingGroupMask"], 0x04);
+    EXPECT_EQ(c["TuningItems"], 1);
+    EXPECT_TRUE(c["MemoryTimingRows"].is_null());
+    EXPECT_EQ(c["Tv"]["OutputControl"], 0x83);
+    EXPECT_EQ(c["TvOverride"], json({{"Enabled", 0},
+                                     {"FormatCode", 0},
+                                     {"Flicker", 1},
+                                     {"Register2", 0},
+                                     {"Brightness", 69},
+                                     {"OutputControl", 3},
+                                     {"Reserved", {0, 0}},
+                                     {"PositionX", 0},
+                                     {"PositionY", 0}}));
+    EXPECT_EQ(c["CurrentRequest"].size(), 8u);
+    EXPECT_EQ(c["CurrentTiming"].size(), 10u);
+}
+
+// The board options reach the board: each row changes what Initialise finds.
+TEST(ToolScript, BoardOptionsShapeTheContext) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* field;
+        json expected;
+    };
+    const Case cases[] = {
+        {{"--memory", "4M"}, "AdapterInfo", {36, 1, 4194304, 56, 1, 0, 0, 0, 0}},
+        {{"--memory", "0x100000"}, "AdapterInfo", {36, 1, 1048576, 56, 1, 0, 0, 0, 0}},
+        {{"--no-monitor"}, "TimingGroupMask", 0x04},
+        {{"--no-monitor", "--board-state", "2"}, "TimingGroupMask", 0x10},
+        {{"--no-tv"}, "DisplayFlags", RUZIRU_DISPLAY_MONITOR},
+        {{"--memory-type-bits", "0x08"}, "TuningItems", 2},
+        {{"--number", "TimingGroup=0x101", "--number", "TimingMask=2"}, "TimingGroupMask", 1},
+        {{"--number", "TimingMask=0x1C2"}, "AttributeMask", 0xC2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(json(test.options).dump());
+        std::vector<std::string> args = test.options;
+        args.insert(args.end(), {"--json", "context"});
+        auto run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(json::parse(run.out)[test.field], test.expected);
+    }
+}
+
+TEST(ToolScript, CallAndInfoAnswers) {
+    struct Case {
+        const char* line;
+        json result;
+        json words;  // null: the line has none
+    };
+    const Case cases[] = {
+        {"call 0 0", sizeof(TimingContext), nullptr},
+        {"call 9 0", -2, nullptr},
+        {"call 11 0", -1, nullptr},
+        {"call 0xFFF 0", -1, nullptr},
+        {"call 0x1000 0", -1, nullptr},
+        {"call 0x1003 0", -1, nullptr},
+        {"call 0x1001 21", 0, nullptr},
+        // Calls that need a buffer refuse a null one instead of using it.
+        {"call 2 0", -2, nullptr},
+        {"call 3 0", -2, nullptr},
+        {"call 4 0", -2, nullptr},
+        {"call 5 0", -2, nullptr},
+        {"call 6 0", -2, nullptr},
+        {"call 8 0", -2, nullptr},
+        {"call 0x1001 1", 0, nullptr},
+        {"call 0x1002 0", 0xFFFF, nullptr},
+        {"info 5", 0, {5, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"info 6", 0, {6, 1, 8388608, 56, 1, 0, 0, 0, 0}},
+        {"info 13", 0, {13, 1, 8388608, 56, 1, 0, 0, 0, 0}},
+        {"info", 0, {36, 1, 8388608, 56, 1, 0, 0, 0, 0}},
+        {"describe", 0, {0x55564F56, 512, 8208, 4096, 4098}},
+    };
+    std::string script;
+    for (const Case& test : cases)
+        script += std::string(test.line) + "\n";
+    auto run = RunTool({"--json", "script"}, script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        EXPECT_EQ(lines[i]["command"], cases[i].line);
+        EXPECT_EQ(lines[i]["result"], cases[i].result);
+        if (!cases[i].words.is_null()) {
+            EXPECT_EQ(lines[i]["words"], cases[i].words);
+        }
+        EXPECT_TRUE(lines[i].contains("cost"));
+    }
+}
+
+TEST(ToolCommandLine, MalformedInputIsRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"no-such-command"},
+        {"--no-such-option", "info"},
+        {"--bus-ns", "9", "info"},
+        {"--bus-ns", "100001", "info"},
+        {"--bus-ns", "ten", "info"},
+        {"--memory", "5000M", "info"},
+        {"--memory", "8X", "info"},
+        {"--board-state", "256", "info"},
+        {"--memory-type-bits", "0x20", "info"},
+        {"--tv-connected", "C", "info"},
+        {"--tv-fault", "forget:x", "info"},
+        {"--tv-fault", "forget:256", "info"},
+        {"--tv-fault", "stuck", "info"},
+        {"--store-fault", "both", "info"},
+        {"--number", "TimingGroup", "info"},
+        {"--number", "TimingGroup=-1", "info"},
+        {"--number", "=5", "info"},
+        {"info", "0x100000000"},
+        {"info", "1", "2"},
+        {"call", "1"},
+        {"reserve", "1", "2"},  // only a script line
+        {"script", "/nonexistent/script"},
+        {"--trace", "/nonexistent/dir/trace", "info"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(json(args).dump());
+        auto run = RunTool(args);
+        ExpectUsageError(run);
+        EXPECT_EQ(run.out, "");
+    }
+    // The limits themselves are accepted.
+    for (const char* ns : {"10", "100000"}) {
+        auto run = RunTool({"--bus-ns", ns, "info"});
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+}
+
+TEST(ToolCommandLine, MalformedScriptLineIsNamed) {
+    struct Case {
+        const char* script;
+        const char* error;
+        size_t lines_before;  // lines that ran and printed before the bad one
+    };
+    const Case cases[] = {
+        // Lines are split and looked up before any runs.
+        {"info\n\nno-such-command\n", "line 3: ", 0},
+        {"info\ninfo 'unterminated\n", "line 2: ", 0},
+        {"info\nscript\n", "line 2: ", 0},
+        // Arguments are checked when the line runs.
+        {"info\n# comment\ninfo x\ninfo\n", "line 3: info: ", 1},
+        {"describe\nreserve 1\n", "line 2: reserve: ", 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.script);
+        auto run = RunTool({"--json", "script"}, test.script);
+        ExpectUsageError(run, test.error);
+        EXPECT_EQ(run.Lines().size(), test.lines_before);
+    }
+}
+
+TEST(ToolCommandLine, QuotedScriptWordsAndComments) {
+    auto run = RunTool({"--json", "script"}, "  info '6' # words 1 to 4\n\"call\" 0x100\"3\" 0\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["words"][2], 8388608);
+    EXPECT_EQ(lines[1]["result"], -1);
+}
+
+TEST(ToolCommandLine, CorruptRegistryFileIsRefusedAndKept) {
+    ScratchDir dir;
+    const auto path = dir / "settings.reg";
+    const std::string corrupt =
+        "Windows Registry Editor Version 5.00\r\n"
+        "\r\n"
+        "\"TimingGroup\"=dword:00000003\r\n"
+        "\"TimingMask\"=dword:zz\r\n";
+    tool_support::WriteFile(path, corrupt);
+    auto run = RunTool({"--registry", path.string(), "--number", "TvBrightness=5", "info"});
+    ExpectUsageError(run, "line 4");
+    EXPECT_EQ(tool_support::ReadFile(path), corrupt);
+}
+
+TEST(ToolCommandLine, HelpAndDemo) {
+    auto help = RunTool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* name : {"demo", "context", "registry", "info [N]", "call FUNCTION ARGUMENT",
+                             "script [FILE]", "reserve LINES BYTES", "--tv-fault"})
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+
+    auto demo = RunTool({});
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    EXPECT_NE(demo.out.find("monitor"), std::string::npos) << demo.out;
+}
+
+}  // namespace
