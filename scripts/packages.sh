@@ -1,0 +1,67 @@
+# The Debian 12 packages the project needs, in one place; sourced by scripts/* and .ci/run.
+#
+#   . scripts/packages.sh
+#   ruziru_ensure_packages "${RUZIRU_PACKAGES_BUILD[@]}" "${RUZIRU_PACKAGES_TEST[@]}"
+#
+# Missing packages are installed when running as root (apt-get update once, only when something
+# is missing); otherwise the one apt-get line that installs them is printed and the call fails.
+
+# Building the library, the board, the tool, the tests and the benchmarks.
+RUZIRU_PACKAGES_BUILD=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
+    nlohmann-json3-dev libfmt-dev libxcvt-dev)
+# Tools the tests run.
+RUZIRU_PACKAGES_TEST=(sigrok-cli librsvg2-bin valgrind)
+# The 32-bit build (needs the i386 architecture in dpkg).
+RUZIRU_PACKAGES_I386=(g++-multilib libgtest-dev:i386 libfmt-dev:i386 libxcvt-dev:i386)
+# The libFuzzer build.
+RUZIRU_PACKAGES_FUZZ=(clang libclang-rt-14-dev)
+
+RUZIRU_APT_UPDATED=${RUZIRU_APT_UPDATED:-0}
+
+ruziru_package_installed() {
+    dpkg-query -W -f='${db:Status-Abbrev}\n' "$1" 2>/dev/null | grep -q '^ii'
+}
+
+# Prints the packages of the arguments that are not installed, one per line.
+ruziru_missing_packages() {
+    local package
+    for package in "$@"; do
+        ruziru_package_installed "$package" || echo "$package"
+    done
+}
+
+ruziru_ensure_packages() {
+    local missing
+    mapfile -t missing < <(ruziru_missing_packages "$@")
+    ((${#missing[@]} == 0)) && return 0
+
+    local needs_i386=0 package
+    for package in "${missing[@]}"; do
+        [[ $package == *:i386 ]] && needs_i386=1
+    done
+    if ((needs_i386)) && dpkg --print-foreign-architectures | grep -qx i386; then
+        needs_i386=0
+    fi
+
+    if ((EUID != 0)); then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Install them with:" >&2
+        if ((needs_i386)); then
+            echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+        else
+            echo "  sudo apt-get install -y ${missing[*]}" >&2
+        fi
+        return 1
+    fi
+
+    echo "Installing ${missing[*]}" >&2
+    if ((needs_i386)); then
+        dpkg --add-architecture i386
+        RUZIRU_APT_UPDATED=0
+    fi
+    if ((RUZIRU_APT_UPDATED == 0)); then
+        apt-get update -q || return 1
+        RUZIRU_APT_UPDATED=1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
