@@ -1,6 +1,8 @@
 #include "board/miniport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "board/board.h"
 
@@ -10,36 +12,79 @@ namespace {
 // The value request: 128 bytes of UTF-16 name, the size word at 128, the data address at 132.
 constexpr uint32_t kValueRequestBytes = 136;
 constexpr uint32_t kNameBytes = 128;
+constexpr uint32_t kSizeOffset = 128;
+constexpr uint32_t kAddressOffset = 132;
+constexpr char kMemorySizeName[] = "HardwareInformation.MemorySize";
 
-std::u16string request_name(const uint8_t* request) {
+// The name up to its NUL; nothing when the 128 bytes hold no NUL.
+std::optional<std::u16string> RequestName(const uint8_t* request) {
     std::u16string name;
-    for (uint32_t i = 0; i + 1 < kNameBytes; i += 2) {
+    for (uint32_t i = 0; i < kNameBytes; i += 2) {
         char16_t unit = static_cast<char16_t>(request[i] | (request[i + 1] << 8));
-        if (unit == 0) break;
+        if (unit == 0) return name;
         name.push_back(unit);
     }
-    return name;
+    return std::nullopt;
 }
 
-uint32_t word_at(const uint8_t* bytes, uint32_t offset) {
+uint32_t WordAt(const uint8_t* bytes, uint32_t offset) {
     uint32_t value;
     std::memcpy(&value, bytes + offset, 4);
     return value;
 }
+
+SettingsStore::Bytes NumberBytes(uint32_t value) {
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+}
 }  // namespace
 
 Miniport::Miniport(Board& board) : board_(board) {
-    state_ = board_.options().board_state;
-    store_.put_number("HardwareInformation.MemorySize", board_.options().memory_size);
-    for (const auto& [name, value] : board_.options().numbers)
-        store_.put_number(name, value);
-    for (const auto& [name, text] : board_.options().texts)
-        store_.put_text(name, text);
+    const BoardOptions& options = board_.options();
+    state_ = options.board_state;
+    if (options.registry_path) store_.open(*options.registry_path);
+    // The memory size is the hardware's own fact, reported afresh at every start whatever an
+    // old file says; an explicit number of the same name is applied after it and wins, so that
+    // a test can make the miniport report any size (0, 1, 0xFFFFFFFF).
+    store_.put_unsaved(SettingsStore::name(kMemorySizeName), NumberBytes(options.memory_size));
+    for (const auto& [name, value] : options.numbers)
+        store_.put_unsaved(SettingsStore::name(name), NumberBytes(value));
+    for (const auto& [name, text] : options.texts) {
+        SettingsStore::Bytes bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        store_.put_unsaved(SettingsStore::name(name), std::move(bytes));
+    }
+    if (!options.numbers.empty() || !options.texts.empty()) store_.save();
+}
+
+size_t Miniport::count(uint32_t code) const {
+    return static_cast<size_t>(std::count_if(requests_.begin(), requests_.end(),
+                                             [code](const Request& r) { return r.code == code; }));
 }
 
 uint32_t Miniport::control(uint32_t code, const void* input, uint32_t inputSize, void* output,
                            uint32_t outputSize, uint32_t* returned) {
     *returned = 0;
+    Request logged{code, {}, 0, kStatusSuccess};
+    if ((code == kReadValue || code == kWriteValue) && input != nullptr &&
+        inputSize >= kValueRequestBytes) {
+        const auto* request = static_cast<const uint8_t*>(input);
+        logged.name = RequestName(request).value_or(std::u16string{});
+        logged.size = WordAt(request, kSizeOffset);
+    }
+    // The library calls in without exception support: nothing may escape from here.
+    try {
+        logged.status = dispatch(code, input, inputSize, output, outputSize, returned);
+    } catch (...) {
+        *returned = 0;
+        logged.status = kStatusIoDevice;
+    }
+    requests_.push_back(std::move(logged));
+    return requests_.back().status;
+}
+
+uint32_t Miniport::dispatch(uint32_t code, const void* input, uint32_t inputSize, void* output,
+                            uint32_t outputSize, uint32_t* returned) {
     switch (code) {
         case kSetMode: {
             if (input == nullptr || inputSize < 32) return kStatusInvalidParameter;
@@ -72,12 +117,16 @@ uint32_t Miniport::read_value(const void* input, uint32_t inputSize, void* outpu
                               uint32_t outputSize, uint32_t* returned) {
     if (input == nullptr || inputSize < kValueRequestBytes) return kStatusInvalidParameter;
     const auto* request = static_cast<const uint8_t*>(input);
-    auto value = store_.get(request_name(request));
+    std::optional<std::u16string> name = RequestName(request);
+    if (!name) return kStatusInvalidParameter;
+    if (board_.options().store_fault == StoreFault::Reads) return kStatusIoDevice;
+    auto value = store_.get(*name);
     if (!value) return kStatusNotFound;
-    uint32_t capacity = word_at(request, 128);
-    if (capacity > outputSize) capacity = outputSize;
-    if (output == nullptr || value->size() > capacity) return kStatusBufferTooSmall;
-    std::memcpy(output, value->data(), value->size());
+    uint32_t capacity = std::min(WordAt(request, kSizeOffset), outputSize);
+    // A value longer than the caller's buffer is refused whole rather than cut.
+    if (value->size() > capacity || (output == nullptr && !value->empty()))
+        return kStatusBufferTooSmall;
+    if (!value->empty()) std::memcpy(output, value->data(), value->size());
     *returned = static_cast<uint32_t>(value->size());
     return kStatusSuccess;
 }
@@ -86,11 +135,21 @@ uint32_t Miniport::write_value(const void* input, uint32_t inputSize, void* outp
                                uint32_t outputSize) {
     if (input == nullptr || inputSize < kValueRequestBytes) return kStatusInvalidParameter;
     const auto* request = static_cast<const uint8_t*>(input);
-    uint32_t size = word_at(request, 128);
-    // The data travels as the request's output buffer; the address word only names it.
+    std::optional<std::u16string> name = RequestName(request);
+    if (!name) return kStatusInvalidParameter;
+    uint32_t size = WordAt(request, kSizeOffset);
+    // The data travels as the request's output buffer; the address word must name it.
     if (size > outputSize || (size > 0 && output == nullptr)) return kStatusInvalidParameter;
+    if (size > 0 && WordAt(request, kAddressOffset) !=
+                        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(output)))
+        return kStatusInvalidParameter;
+    if (board_.options().store_fault == StoreFault::Writes) return kStatusIoDevice;
     const auto* data = static_cast<const uint8_t*>(output);
-    store_.put(request_name(request), SettingsStore::Bytes(data, data + size));
+    try {
+        store_.put(*name, SettingsStore::Bytes(data, data + size));
+    } catch (const RegFileError&) {
+        return kStatusIoDevice;  // the file could not be rewritten: nothing was stored
+    }
     return kStatusSuccess;
 }
 

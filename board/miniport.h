@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/settings_store.h"
@@ -29,6 +30,17 @@ class Miniport {
 
     using ModeSet = std::array<uint32_t, 8>;
 
+    // One control request as it reached the miniport. name and size only for value requests
+    // (size: the capacity of a read, the data bytes of a write).
+    struct Request {
+        uint32_t code;
+        std::u16string name;
+        uint32_t size;
+        uint32_t status;
+    };
+
+    // Builds the store: the .reg file when the options name one (RegFileError when it is
+    // malformed), the memory size, then the options' numbers and texts.
     explicit Miniport(Board& board);
 
     uint32_t control(uint32_t code, const void* input, uint32_t inputSize, void* output,
@@ -36,9 +48,18 @@ class Miniport {
 
     uint8_t state() const { return state_; }
     SettingsStore& store() { return store_; }
+    const SettingsStore& store() const { return store_; }
     const std::vector<ModeSet>& mode_sets() const { return mode_sets_; }
 
+    // Every control request since power-on (or the last clear), in order.
+    const std::vector<Request>& requests() const { return requests_; }
+    void clear_requests() { requests_.clear(); }
+    // Requests of one code in the log, e.g. the settings reads that reached the miniport.
+    size_t count(uint32_t code) const;
+
   private:
+    uint32_t dispatch(uint32_t code, const void* input, uint32_t inputSize, void* output,
+                      uint32_t outputSize, uint32_t* returned);
     uint32_t read_value(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
                         uint32_t* returned);
     uint32_t write_value(const void* input, uint32_t inputSize, void* output, uint32_t outputSize);
@@ -47,6 +68,7 @@ class Miniport {
     SettingsStore store_;
     uint8_t state_ = 0;
     std::vector<ModeSet> mode_sets_;
+    std::vector<Request> requests_;
 };
 
 }  // namespace board

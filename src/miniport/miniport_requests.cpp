@@ -48,8 +48,8 @@ uint32_t BuildValueRequest(const char* name, ValueRequest& request) {
     uint32_t length = NameLength(name) + 1;
     if (length > kValueRequestNameUnits) length = kValueRequestNameUnits - 1;
     uint32_t converted = 0;
-    uint32_t result = EngMultiByteToUnicodeN(request.Name, kValueRequestNameBytes, &converted,
-                                             name, length);
+    uint32_t result =
+        EngMultiByteToUnicodeN(request.Name, kValueRequestNameBytes, &converted, name, length);
     request.Name[kValueRequestNameUnits - 1] = 0;
     return result == 0 ? 0 : 1;
 }

@@ -1,0 +1,542 @@
+#include "board/reg_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace board {
+
+namespace {
+
+constexpr std::u32string_view kHeader5 = U"Windows Registry Editor Version 5.00";
+constexpr std::u32string_view kHeader4 = U"REGEDIT4";
+constexpr unsigned kHexLineWidth = 77;  // the registry editor wraps hex data before column 80
+
+struct Line {
+    unsigned number;
+    std::u32string text;
+};
+
+// ---- decoding the file into lines of code points ------------------------------------------
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// UTF-16LE code units to code points; a lone surrogate stays a code point of its own so that
+// names holding one come back as the same units.
+std::u32string FromUtf16(std::string_view bytes) {
+    std::u32string out;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t unit = static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t next = static_cast<uint8_t>(bytes[i + 2]) | static_cast<uint8_t>(bytes[i + 3])
+                                                                     << 8;
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                out.push_back(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(unit);
+    }
+    return out;
+}
+
+// UTF-8; a byte that does not start a valid sequence is taken as a Latin-1 character, as an
+// ANSI file of the older format may hold.
+std::u32string FromUtf8(std::string_view bytes) {
+    std::u32string out;
+    for (size_t i = 0; i < bytes.size();) {
+        uint8_t lead = static_cast<uint8_t>(bytes[i]);
+        unsigned extra = lead >= 0xF0 && lead <= 0xF4   ? 3
+                         : lead >= 0xE0 && lead <= 0xEF ? 2
+                         : lead >= 0xC2 && lead <= 0xDF ? 1
+                                                        : 0;
+        char32_t c = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : lead & 0x1F;
+        bool valid = extra > 0 && i + extra < bytes.size();
+        for (unsigned k = 1; valid && k <= extra; ++k) {
+            uint8_t next = static_cast<uint8_t>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) valid = false;
+            c = c << 6 | (next & 0x3F);
+        }
+        bool overlong = (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000);
+        bool outside = c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+        if (valid && (overlong || outside)) valid = false;
+        if (!valid) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += extra + 1;
+    }
+    return out;
+}
+
+std::vector<Line> SplitLines(const std::u32string& text) {
+    std::vector<Line> lines;
+    unsigned number = 1;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(U'\n', start);
+        if (end == std::u32string::npos) end = text.size();
+        std::u32string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == U'\r') line.pop_back();
+        lines.push_back({number++, std::move(line)});
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<Line> DecodeLines(std::string_view bytes, const std::string& file) {
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+        static_cast<uint8_t>(bytes[1]) == 0xFE) {
+        std::string_view units = bytes.substr(2);
+        std::vector<Line> lines = SplitLines(FromUtf16(units));
+        if (units.size() % 2 != 0)
+            throw RegFileError(file, lines.back().number, "UTF-16 text ends in half a character");
+        return lines;
+    }
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE &&
+        static_cast<uint8_t>(bytes[1]) == 0xFF)
+        throw RegFileError(file, 1, "big-endian UTF-16 is not read; save it as UTF-16LE");
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return SplitLines(FromUtf8(bytes));
+}
+
+// ---- parsing ----------------------------------------------------------------------------
+
+bool IsBlank(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
+
+std::u32string_view Trimmed(std::u32string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+int HexDigit(char32_t c) {
+    if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
+    if (c >= U'a' && c <= U'f') return static_cast<int>(c - U'a' + 10);
+    if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A' + 10);
+    return -1;
+}
+
+bool StartsWithNoCase(std::u32string_view text, std::u32string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+std::u16string ToUtf16(std::u32string_view text) {
+    std::u16string out;
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+bool IsControl(char32_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// Reads the lines of one file; each method throws RegFileError naming the line at fault.
+class Parser {
+  public:
+    Parser(std::vector<Line> lines, const std::string& file)
+        : lines_(std::move(lines)), file_(file) {}
+
+    RegFile parse() {
+        expect_header();
+        for (index_ = 1; index_ < lines_.size(); ++index_) {
+            std::u32string_view text = Trimmed(lines_[index_].text);
+            if (text.empty() || text.front() == U';') continue;
+            if (text.front() == U'[')
+                key_line(text);
+            else
+                value_line(text);
+        }
+        return std::move(result_);
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& reason) const {
+        throw RegFileError(file_, lines_[index_].number, reason);
+    }
+
+    void expect_header() {
+        index_ = 0;
+        std::u32string_view header = Trimmed(lines_[0].text);
+        if (header != kHeader5 && header != kHeader4)
+            fail(
+                "not a registry file: the first line must be \"Windows Registry Editor Version "
+                "5.00\" or \"REGEDIT4\"");
+    }
+
+    void key_line(std::u32string_view text) {
+        if (text.back() != U']') fail("a key line must end in ']'");
+        std::u32string_view key = text.substr(1, text.size() - 2);
+        if (!key.empty() && key.front() == U'-') fail("removing a key is not supported");
+        if (Trimmed(key).empty()) fail("empty key name");
+        for (char32_t c : key)
+            if (IsControl(c)) fail("a key name holds a control character");
+        std::u16string name = ToUtf16(key);
+        if (have_key_ && (ValueNameLess{}(name, result_.key) || ValueNameLess{}(result_.key, name)))
+            fail("a second key: the settings store holds the values of one key");
+        result_.key = std::move(name);
+        have_key_ = true;
+    }
+
+    void value_line(std::u32string_view text) {
+        if (!have_key_) fail("a value before the first key");
+        size_t pos = 0;
+        std::u16string name;
+        if (text.front() == U'@') {
+            pos = 1;
+        } else if (text.front() == U'"') {
+            std::u32string quoted = quoted_text(text, pos);
+            for (char32_t c : quoted)
+                if (IsControl(c)) fail("a value name holds a control character");
+            name = ToUtf16(quoted);
+        } else {
+            fail("expected a quoted value name or '@'");
+        }
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
+        if (pos >= text.size() || text[pos] != U'=') fail("expected '=' after the value name");
+        ++pos;
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
+        std::u32string_view data = text.substr(pos);
+
+        if (!data.empty() && data.front() == U'"') {
+            size_t end = 0;
+            std::u32string value = quoted_text(data, end);
+            if (!Trimmed(data.substr(end)).empty()) fail("text after the closing quote");
+            ValueBytes bytes;
+            std::string utf8;
+            for (char32_t c : value)
+                AppendUtf8(utf8, c);
+            bytes.assign(utf8.begin(), utf8.end());
+            bytes.push_back(0);
+            result_.values[name] = std::move(bytes);
+        } else if (Trimmed(data) == U"-") {
+            result_.values.erase(name);
+        } else if (StartsWithNoCase(data, U"dword:")) {
+            result_.values[name] = dword(Trimmed(data.substr(6)));
+        } else if (StartsWithNoCase(data, U"hex:")) {
+            result_.values[name] = hex(data.substr(4));
+        } else if (StartsWithNoCase(data, U"hex(")) {
+            // Typed binary data (expandable text, multi-text, 64-bit numbers...): the store
+            // keeps bytes only, so the bytes are kept and the type is not.
+            size_t close = data.find(U"):");
+            if (close == std::u32string_view::npos || close == 4 || close > 12)
+                fail("expected hex(TYPE): with a hexadecimal type");
+            for (char32_t c : data.substr(4, close - 4))
+                if (HexDigit(c) < 0) fail("expected hex(TYPE): with a hexadecimal type");
+            result_.values[name] = hex(data.substr(close + 2));
+        } else {
+            fail("unknown value kind: expected \"text\", dword:, hex: or hex(TYPE):");
+        }
+    }
+
+    // The text between the quotes that start text, with \\ and \" undone; pos ends after the
+    // closing quote.
+    std::u32string quoted_text(std::u32string_view text, size_t& pos) const {
+        std::u32string out;
+        for (pos = 1; pos < text.size(); ++pos) {
+            char32_t c = text[pos];
+            if (c == U'"') {
+                ++pos;
+                return out;
+            }
+            if (c == U'\\') {
+                if (pos + 1 >= text.size()) break;
+                char32_t escaped = text[++pos];
+                if (escaped != U'\\' && escaped != U'"')
+                    fail("unknown escape in quoted text: only \\\\ and \\\" are allowed");
+                c = escaped;
+            }
+            out.push_back(c);
+        }
+        fail("a quoted text without its closing quote");
+    }
+
+    ValueBytes dword(std::u32string_view digits) const {
+        if (digits.empty() || digits.size() > 8) fail("dword: takes 1 to 8 hexadecimal digits");
+        uint32_t value = 0;
+        for (char32_t c : digits) {
+            int d = HexDigit(c);
+            if (d < 0) fail("dword: takes 1 to 8 hexadecimal digits");
+            value = value << 4 | static_cast<uint32_t>(d);
+        }
+        return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    }
+
+    // Comma-separated bytes; a line ending in a backslash continues on the next line.
+    ValueBytes hex(std::u32string_view text) {
+        ValueBytes bytes;
+        size_t pos = 0;
+        for (;;) {
+            while (pos < text.size() && IsBlank(text[pos]))
+                ++pos;
+            if (pos >= text.size()) return bytes;
+            if (text[pos] == U'\\') {
+                if (!Trimmed(text.substr(pos + 1)).empty()) fail("text after the backslash");
+                if (index_ + 1 >= lines_.size())
+                    fail("hex data continues past the end of the file");
+                text = lines_[++index_].text;
+                pos = 0;
+                continue;
+            }
+            unsigned digits = 0;
+            unsigned value = 0;
+            for (; pos < text.size() && HexDigit(text[pos]) >= 0; ++pos, ++digits)
+                value = value << 4 | static_cast<unsigned>(HexDigit(text[pos]));
+            if (digits == 0) fail("expected a hexadecimal byte");
+            if (digits > 2) fail("a hexadecimal byte has more than two digits");
+            bytes.push_back(static_cast<uint8_t>(value));
+            while (pos < text.size() && IsBlank(text[pos]))
+                ++pos;
+            if (pos < text.size() && text[pos] == U',') {
+                ++pos;
+            } else if (pos < text.size() && text[pos] != U'\\') {
+                fail("expected ',' between hexadecimal bytes");
+            }
+        }
+    }
+
+    std::vector<Line> lines_;
+    const std::string& file_;
+    size_t index_ = 0;
+    bool have_key_ = false;
+    RegFile result_;
+};
+
+// ---- writing ------------------------------------------------------------------------------
+
+bool IsText(const ValueBytes& bytes) {
+    if (bytes.empty() || bytes.back() != 0) return false;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
+    return true;
+}
+
+void AppendQuoted(std::u16string& out, std::u16string_view text) {
+    out.push_back(u'"');
+    for (char16_t c : text) {
+        if (c == u'\\' || c == u'"') out.push_back(u'\\');
+        out.push_back(c);
+    }
+    out.push_back(u'"');
+}
+
+void AppendAscii(std::u16string& out, std::string_view text) {
+    out.append(text.begin(), text.end());
+}
+
+void AppendHex(std::u16string& out, const ValueBytes& bytes, size_t column) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    AppendAscii(out, "hex:");
+    column += 4;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(static_cast<char16_t>(kDigits[bytes[i] >> 4]));
+        out.push_back(static_cast<char16_t>(kDigits[bytes[i] & 0xF]));
+        column += 2;
+        if (i + 1 == bytes.size()) break;
+        out.push_back(u',');
+        ++column;
+        if (column + 3 > kHexLineWidth) {
+            AppendAscii(out, "\\\r\n  ");
+            column = 2;
+        }
+    }
+}
+
+void AppendValue(std::u16string& out, const std::u16string& name, const ValueBytes& bytes) {
+    size_t start = out.size();
+    if (name.empty())
+        out.push_back(u'@');
+    else
+        AppendQuoted(out, name);
+    out.push_back(u'=');
+    if (IsText(bytes)) {
+        AppendQuoted(out, std::u16string(bytes.begin(), bytes.end() - 1));
+    } else if (bytes.size() == 4) {
+        uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+                         uint32_t{bytes[3]} << 24;
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "dword:%08x", value);
+        AppendAscii(out, digits);
+    } else {
+        AppendHex(out, bytes, out.size() - start);
+    }
+    AppendAscii(out, "\r\n");
+}
+
+// UTF-8, or nothing when the text holds a lone surrogate, which only UTF-16 can carry.
+std::optional<std::string> ToUtf8(const std::u16string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return std::nullopt;
+        } else {
+            AppendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+std::string ToUtf16LeWithMark(const std::u16string& text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t unit : text) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
+    return out;
+}
+
+std::string ErrnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+void WriteAll(int fd, const std::string& bytes, const std::string& path) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw RegFileError(path, 0, ErrnoText("cannot write the temporary file"));
+        done += static_cast<size_t>(n);
+    }
+}
+
+void SyncDirectory(const std::string& directory, const std::string& path) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw RegFileError(path, 0, ErrnoText("cannot open its directory to sync it"));
+    int synced = ::fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    if (synced != 0) throw RegFileError(path, 0, ErrnoText("cannot sync its directory"));
+}
+
+}  // namespace
+
+RegFileError::RegFileError(const std::string& file, unsigned line, const std::string& reason)
+    : std::runtime_error(line != 0 ? file + ":" + std::to_string(line) + ": " + reason
+                                   : file + ": " + reason),
+      file_(file),
+      line_(line) {}
+
+bool ValueNameLess::operator()(const std::u16string& a, const std::u16string& b) const {
+    auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char16_t x, char16_t y) { return fold(x) < fold(y); });
+}
+
+RegFile ParseRegFile(std::string_view bytes, const std::string& file) {
+    return Parser(DecodeLines(bytes, file), file).parse();
+}
+
+std::string FormatRegFile(const RegFile& contents, const std::string& file) {
+    const std::u16string key = contents.key.empty() ? kDefaultRegistryKey : contents.key;
+    for (char16_t c : key)
+        if (IsControl(c))
+            throw RegFileError(file, 0, "the key name cannot be written to a registry file");
+    std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n[";
+    text += key;
+    text += u"]\r\n";
+    for (const auto& [name, bytes] : contents.values) {
+        for (char16_t c : name)
+            if (IsControl(c)) throw RegFileError(file, 0, "a value name holds a control character");
+        AppendValue(text, name, bytes);
+    }
+    text += u"\r\n";
+    if (auto utf8 = ToUtf8(text)) return *utf8;
+    return ToUtf16LeWithMark(text);
+}
+
+std::optional<RegFile> ReadRegFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) return std::nullopt;
+        throw RegFileError(path, 0, "cannot be read");
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw RegFileError(path, 0, "cannot be read");
+    return ParseRegFile(bytes, path);
+}
+
+void WriteRegFile(const std::string& path, const RegFile& contents) {
+    const std::string bytes = FormatRegFile(contents, path);
+    std::filesystem::path target(path);
+    std::string directory = target.has_parent_path() ? target.parent_path().string() : ".";
+    std::string temporary =
+        (std::filesystem::path(directory) / ("." + target.filename().string() + ".XXXXXX"))
+            .string();
+
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw RegFileError(path, 0, ErrnoText("cannot create a temporary file"));
+    try {
+        struct stat existing;
+        mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644;
+        if (::fchmod(fd, mode) != 0)
+            throw RegFileError(path, 0, ErrnoText("cannot set the temporary file's mode"));
+        WriteAll(fd, bytes, path);
+        if (::fsync(fd) != 0) throw RegFileError(path, 0, ErrnoText("cannot sync the file"));
+        int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0) throw RegFileError(path, 0, ErrnoText("cannot close the temporary file"));
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            throw RegFileError(path, 0, ErrnoText("cannot replace the file"));
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    SyncDirectory(directory, path);
+}
+
+}  // namespace board
