@@ -7,13 +7,14 @@ set(RUZIRU_BOARD_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/ruziru-board)
 
 # ---- the shared library -----------------------------------------------------------------------
 # The same objects as the archive. The platform functions stay undefined: whoever loads the
-# library (a display driver, or a program linked with the virtual board) defines them.
+# library (a display driver, or a program linked with the virtual board) defines them. The
+# compiler's helpers (64-bit division on i386) are linked in and kept private.
 set(RUZIRU_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/ruziru_exports.map)
 add_library(ruziru_shared SHARED $<TARGET_OBJECTS:ruziru_objects>)
 target_include_directories(ruziru_shared PUBLIC
   $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_link_options(ruziru_shared PRIVATE
-  "LINKER:--version-script=${RUZIRU_EXPORTS_MAP}" "LINKER:--as-needed")
+  "LINKER:--version-script=${RUZIRU_EXPORTS_MAP}" "LINKER:--as-needed" -static-libgcc)
 set_target_properties(ruziru_shared PROPERTIES
   OUTPUT_NAME ruziru
   VERSION ${PROJECT_VERSION}
@@ -92,6 +93,8 @@ endforeach()
 # driver project would; they need the build done (`cmake --build`) before ctest runs.
 if(RUZIRU_BUILD_TESTS)
   set(RUZIRU_PACKAGING_WORK ${CMAKE_BINARY_DIR}/packaging/test)
+  # Building the tests builds everything that gets installed.
+  add_dependencies(ruziru_tests ruziru_shared)
   set(RUZIRU_PACKAGING_PREFIX ${RUZIRU_PACKAGING_WORK}/prefix)
 
   # The consumer is compiled and linked like this build (architecture, sanitizers).
