@@ -1,0 +1,138 @@
+#include "timing/gtf.h"
+
+#include "timing/pll.h"
+
+namespace ruziru {
+
+namespace {
+
+constexpr uint32_t kDefaultLimitKhz = 255;
+constexpr uint32_t kLowestRateKhz = 30;
+constexpr uint32_t kLowestRatePeriod = 33333;  // ns, a 30 kHz line
+constexpr uint32_t kSyncAndBackPorchNs = 550000;
+constexpr uint32_t kVerticalSyncLines = 3;
+constexpr uint32_t kMinimumFrontPorchLines = 1;
+constexpr uint32_t kFullDuty = 10000;  // 100 %, in hundredths of a percent
+constexpr uint32_t kClockMissHz = 1000000;
+
+uint32_t LineRateKhz(uint32_t period) {
+    return 1000000 / period;
+}
+
+uint32_t PeriodForRate(uint32_t rateKhz) {
+    return (rateKhz / 2 + 1000000) / rateKhz;
+}
+
+// The pixel clock, in whole kHz, that fits HTotal pixels into one line period.
+uint32_t ClockForPeriod(uint32_t hTotal, uint32_t period) {
+    return (hTotal * 1000000 + period / 2) / period * 1000;
+}
+
+uint32_t Distance(uint32_t a, uint32_t b) {
+    return a > b ? a - b : b - a;
+}
+
+void FillForPeriod(TimingRecord& timing, uint32_t period, uint32_t lines, uint32_t refresh,
+                   uint32_t width) {
+    GtfVertical(timing, period, lines, refresh);
+    GtfHorizontal(timing, BlankingDuty(period), width);
+}
+
+}  // namespace
+
+uint32_t EstimateLinePeriod(uint32_t refresh, uint32_t lines) {
+    return (1000000 / refresh * 1000 - kSyncAndBackPorchNs) / (lines + kMinimumFrontPorchLines);
+}
+
+uint32_t IntegerSqrt(uint32_t x) {
+    uint32_t root = 0;
+    uint32_t remainder = 0;
+    for (int i = 0; i < 16; ++i) {
+        remainder = remainder * 4 + (x >> 30);
+        x *= 4;
+        root *= 2;
+        const uint32_t trial = root * 2 + 1;
+        if (trial <= remainder) {
+            remainder -= trial;
+            root += 1;
+        }
+    }
+    return root;
+}
+
+uint32_t BlankingDuty(uint32_t period) {
+    return 3000 - (period * 300 + 5000) / 10000;
+}
+
+void GtfVertical(TimingRecord& timing, uint32_t period, uint32_t lines, uint32_t refresh) {
+    // 550,000.5 / period sync-plus-back-porch lines, less the sync itself.
+    const uint32_t back = 5500005 / (period * 10) - kVerticalSyncLines;
+    timing.VActive = lines;
+    timing.VFrontPorch = kMinimumFrontPorchLines;
+    timing.VSyncWidth = kVerticalSyncLines;
+    timing.VTotal = lines + kVerticalSyncLines + kMinimumFrontPorchLines + back;
+    const uint32_t needed = 1000000000 / (refresh * period);
+    if (timing.VTotal < needed) {
+        // Half of the added lines lengthen the front porch, the rest the back porch.
+        timing.VFrontPorch += ((needed - timing.VTotal) & 0xFFFF) / 2;
+        timing.VTotal = needed & 0xFFFF;
+    }
+}
+
+void GtfHorizontal(TimingRecord& timing, uint32_t duty, uint32_t width) {
+    // Whole 8-pixel cells, the fraction dropped.
+    const uint32_t blank = (width * duty + 4) / ((kFullDuty - duty) * 8) * 8;
+    timing.HActive = (width + 4) & ~7u;
+    timing.HTotal = timing.HActive + (blank & 0xFFFF);
+    timing.HSyncWidth = (timing.HTotal * 8 + 400) / 800 * 8;
+    // The sync sits in the middle of the blanking.
+    timing.HFrontPorch = ((blank - timing.HSyncWidth) & ~15u) / 2;
+    if (timing.HFrontPorch == 0) timing.HFrontPorch = 8;
+}
+
+uint32_t LinePeriodFromClock(uint32_t frequency, uint32_t width) {
+    const uint32_t k = frequency / 1000;
+    const uint32_t share = static_cast<uint32_t>(uint64_t{1200000000} * width / k);
+    const uint32_t s = IntegerSqrt(49000000 + share);
+    return (s - 7000) * 10000 / 600;
+}
+
+uint32_t GenerateGtfTiming(TimingContext* context, TimingRecord& timing, uint32_t width,
+                           uint32_t height, uint32_t lineRateLimit, uint32_t refresh,
+                           uint32_t doubleScan) {
+    uint32_t limit = lineRateLimit == 0 ? kDefaultLimitKhz : lineRateLimit;
+    if (limit < kLowestRateKhz) limit = kLowestRateKhz;
+    if (width % 8 != 0) return 1;
+    const uint32_t lines = (doubleScan & 1) != 0 ? height * 2 : height;
+    // Outside the mode table a zero width, a zero refresh or a refresh whose field is no
+    // longer than the 550 us of sync and back porch would divide by zero further on.
+    if (width == 0 || refresh == 0 || lines + kMinimumFrontPorchLines == 0) return 1;
+    uint32_t period = EstimateLinePeriod(refresh, lines);
+    if (period == 0) return 1;
+
+    TimingRecord built = {};
+    built.Flags = doubleScan;
+    if (LineRateKhz(period) > limit) period = PeriodForRate(limit);
+    if (LineRateKhz(period) < kLowestRateKhz) period = kLowestRatePeriod;
+    GtfVertical(built, period, lines, refresh);
+
+    // The period that gives exactly the refresh with this total; no 30 kHz floor here.
+    const uint32_t frame = built.VTotal * refresh;
+    period = (frame / 2 + 1000000000) / frame;
+    if (LineRateKhz(period) > limit) period = PeriodForRate(limit);
+    GtfHorizontal(built, BlankingDuty(period), width);
+
+    const uint32_t wanted = ClockForPeriod(built.HTotal, period);
+    const uint32_t achieved = AchievableClock(context, wanted);
+    if (Distance(achieved, wanted) > kClockMissHz)
+        FillForPeriod(built, LinePeriodFromClock(achieved, width), lines, refresh, width);
+
+    // The clock goes through a whole-nanosecond line period before it is stored.
+    const uint32_t k = achieved / 1000;
+    period = (built.HTotal * 1000000 + k / 2) / k;
+    built.PixelClock = ClockForPeriod(built.HTotal, period);
+    timing = built;
+    return 0;
+}
+
+}  // namespace ruziru

@@ -1,0 +1,120 @@
+// The GTF generator against the timings it must produce for the mode table's GTF rows, its
+// steps against their worked values, and the inputs it refuses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "timing/gtf.h"
+#include "timing/pll.h"
+#include "timing_support.h"
+
+namespace {
+
+using namespace ruziru;
+using timing_support::Fields;
+
+TimingRecord Generate(uint32_t width, uint32_t height, uint32_t refresh, uint32_t doubleScan,
+                      uint32_t limit = 0) {
+    TimingRecord t{};
+    EXPECT_EQ(GenerateGtfTiming(nullptr, t, width, height, limit, refresh, doubleScan), 0u);
+    return t;
+}
+
+struct GtfCase {
+    uint32_t width, height, refresh, doubleScan;
+    TimingRecord expected;
+};
+
+// clang-format off
+const GtfCase kModeTableRows[] = {
+    // W     H     Hz DS   HTotal HActive HFP HSync VTotal VActive VFP VSync PixelClock Flags
+    { 320,  200,  75, 1, { 400,  320,  24,  32,  418,  400, 1, 3,  12528000, 1}},
+    { 400,  300,  75, 1, { 520,  400,  40,  40,  626,  600, 1, 3,  24417000, 1}},
+    { 640,  400,  75, 0, { 800,  640,  48,  64,  418,  400, 1, 3,  25056000, 0}},
+    { 960,  720,  60, 0, {1248,  960,  96,  96,  745,  720, 1, 3,  55791000, 0}},
+    { 960,  720, 120, 0, {1304,  960, 120, 104,  772,  720, 1, 3, 120808000, 0}},
+    {1600, 1200,  60, 0, {2160, 1600, 192, 176, 1242, 1200, 1, 3, 160906000, 0}},
+    {1600, 1200,  85, 0, {2184, 1600, 200, 176, 1252, 1200, 1, 3, 205824000, 0}},
+};
+// clang-format on
+
+TEST(Gtf, ModeTableRowsGiveTheirTimings) {
+    for (const GtfCase& c : kModeTableRows) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "@" << c.refresh);
+        EXPECT_EQ(Fields(Generate(c.width, c.height, c.refresh, c.doubleScan)), Fields(c.expected));
+    }
+}
+
+// 960 x 720 at 60 Hz, step by step.
+TEST(Gtf, StepsGiveTheWorkedValues) {
+    EXPECT_EQ(EstimateLinePeriod(60, 720), 22352u);
+    TimingRecord t{};
+    GtfVertical(t, 22352, 720, 60);
+    EXPECT_EQ(t.VTotal, 745u);
+    EXPECT_EQ(t.VFrontPorch, 1u);
+    EXPECT_EQ(BlankingDuty(22371), 2329u);
+    GtfHorizontal(t, 2329, 960);
+    EXPECT_EQ(t.HTotal - t.HActive, 288u);
+    EXPECT_EQ(t.HActive, 960u);
+    EXPECT_EQ(AchievableClock(nullptr, 55787000), 55791520u);
+    // The 1600 x 1200 at 85 Hz redo on the 205,823,830 Hz the synthesiser reaches.
+    EXPECT_EQ(LinePeriodFromClock(205823830, 1600), 10616u);
+}
+
+TEST(Gtf, IntegerSqrtFloorsTheRoot) {
+    // clang-format off
+    const struct { uint32_t x, root; } cases[] = {
+        {0, 0}, {1, 1}, {15, 3}, {16, 4}, {49000000, 7000}, {58323768, 7636}, {58323769, 7637}, {58339043, 7637},
+        {0xFFFE0001, 65535}, {0xFFFFFFFF, 65535},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(IntegerSqrt(c.x), c.root);
+    }
+}
+
+// A refresh the total cannot reach lengthens the frame, half of the lines going to the front
+// porch; one it already exceeds leaves the total alone.
+TEST(Gtf, VerticalExtensionSplitsTheAddedLines) {
+    TimingRecord t{};
+    GtfVertical(t, 16667, 1200, 60);  // 5500005 / 166670 - 3 = 29 back porch lines
+    EXPECT_EQ(t.VTotal, 1233u);
+    EXPECT_EQ(t.VFrontPorch, 1u);
+    GtfVertical(t, 16667, 1200, 40);  // needs 1,000,000,000 / 666,680 = 1499 lines
+    EXPECT_EQ(t.VTotal, 1499u);
+    EXPECT_EQ(t.VFrontPorch, 1u + (1499 - 1233) / 2);
+    EXPECT_EQ(t.VSyncWidth, 3u);
+}
+
+TEST(Gtf, LineRateLimit) {
+    // 60 kHz fixes the period at 16,667 ns; the total already exceeds what 60 Hz needs.
+    const TimingRecord limited = Generate(1600, 1200, 60, 0, 60);
+    EXPECT_EQ(limited.VTotal, 1233u);
+    EXPECT_EQ(limited.VFrontPorch, 1u);
+    EXPECT_EQ(Fields(Generate(1600, 1200, 60, 0, 0)), Fields(Generate(1600, 1200, 60, 0, 255)));
+    EXPECT_EQ(Fields(Generate(1600, 1200, 60, 0, 10)), Fields(Generate(1600, 1200, 60, 0, 30)));
+    EXPECT_NE(Fields(Generate(1600, 1200, 60, 0, 30)), Fields(Generate(1600, 1200, 60, 0, 31)));
+}
+
+TEST(Gtf, RefusedInputsLeaveTheRecordUntouched) {
+    // clang-format off
+    const struct { uint32_t width, height, refresh; } cases[] = {
+        {964, 720, 60},   // not a multiple of 8
+        {1, 1, 60},
+        {0, 480, 60},     // no pixels: the clock-derived period would be 0
+        {640, 480, 0},    // no refresh
+        {640, 480, 1818}, // the field is no longer than sync and back porch: no period
+        {640, 0xFFFFFFFF, 60},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "@" << c.refresh);
+        TimingRecord t{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        const TimingRecord before = t;
+        EXPECT_EQ(GenerateGtfTiming(nullptr, t, c.width, c.height, 0, c.refresh, 0), 1u);
+        EXPECT_EQ(Fields(t), Fields(before));
+    }
+}
+
+}  // namespace
