@@ -10,6 +10,12 @@ set(RUZIRU_BOARD_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/ruziru-board)
 # library (a display driver, or a program linked with the virtual board) defines them. The
 # compiler's helpers (64-bit division on i386) are linked in and kept private.
 set(RUZIRU_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/ruziru_exports.map)
+# Before 1.0 a minor version may change the records exchanged with the display driver.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(RUZIRU_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+else()
+  set(RUZIRU_SOVERSION ${PROJECT_VERSION_MAJOR})
+endif()
 add_library(ruziru_shared SHARED $<TARGET_OBJECTS:ruziru_objects>)
 target_include_directories(ruziru_shared PUBLIC
   $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -18,7 +24,7 @@ target_link_options(ruziru_shared PRIVATE
 set_target_properties(ruziru_shared PROPERTIES
   OUTPUT_NAME ruziru
   VERSION ${PROJECT_VERSION}
-  SOVERSION ${PROJECT_VERSION_MAJOR}
+  SOVERSION ${RUZIRU_SOVERSION}
   EXPORT_NAME shared
   LINK_DEPENDS ${RUZIRU_EXPORTS_MAP})
 
@@ -54,7 +60,7 @@ endif()
 install(EXPORT ruziruTargets NAMESPACE ruziru:: DESTINATION ${RUZIRU_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/ruziruConfig.cmake.in
   ${CMAKE_BINARY_DIR}/packaging/ruziruConfig.cmake INSTALL_DESTINATION ${RUZIRU_PACKAGE_DIR})
-# Before 1.0 a minor version may change the records exchanged with the display driver.
+# Compatible as the shared library's soname is.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/ruziruConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/ruziruConfig.cmake
