@@ -115,6 +115,7 @@ TEST(ToolScript, CallAndInfoAnswers) {
         {"call 4 0", -2, nullptr},
         {"call 5 0", -2, nullptr},
         {"call 6 0", -2, nullptr},
+        {"call 7 0", 0, nullptr},
         {"call 8 0", -2, nullptr},
         {"call 0x1001 1", 0, nullptr},
         {"call 0x1002 0", 0xFFFF, nullptr},
@@ -123,6 +124,7 @@ TEST(ToolScript, CallAndInfoAnswers) {
         {"info 13", 0, {13, 1, 8388608, 56, 1, 0, 0, 0, 0}},
         {"info", 0, {36, 1, 8388608, 56, 1, 0, 0, 0, 0}},
         {"describe", 0, {0x55564F56, 512, 8208, 4096, 4098}},
+        {"call 1 0", -2, nullptr},
     };
     std::string script;
     for (const Case& test : cases)
@@ -219,11 +221,12 @@ TEST(ToolCommandLine, CorruptRegistryFileIsRefusedAndKept) {
     const std::string corrupt =
         "Windows Registry Editor Version 5.00\r\n"
         "\r\n"
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ruziru\\Device0]\r\n"
         "\"TimingGroup\"=dword:00000003\r\n"
         "\"TimingMask\"=dword:zz\r\n";
     tool_support::WriteFile(path, corrupt);
     auto run = RunTool({"--registry", path.string(), "--number", "TvBrightness=5", "info"});
-    ExpectUsageError(run, "line 4");
+    ExpectUsageError(run, path.string() + ":5:");
     EXPECT_EQ(tool_support::ReadFile(path), corrupt);
 }
 

@@ -50,6 +50,9 @@ std::vector<ScriptLine> ParseScript(const std::string& source) {
         try {
             Args words = ShellWords(text);
             if (words.empty()) continue;
+            if (words.front().starts_with("-"))
+                throw UsageError(fmt::format(
+                    "{}: board options go on the command line, before script", words.front()));
             const Command* command = FindCommand(words.front());
             if (command == nullptr || command->where == Where::CommandLineOnly)
                 throw UsageError(fmt::format("'{}' is not a script command", words.front()));
