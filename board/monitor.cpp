@@ -4,18 +4,20 @@
 
 namespace board {
 
-Monitor::Monitor(Board& board) : board_(board) {}
+Monitor::Monitor(Board& board)
+    : board_(board),
+      clearing_level_(board.options().monitor ? kAttachedClearingLevel : kOpenClearingLevel) {}
 
 bool Monitor::attached() const {
     return board_.options().monitor;
 }
 
-uint8_t Monitor::input_status0() const {
-    return 0x00;
+bool Monitor::comparator_below(uint8_t level) const {
+    return !clearing_level_ || level < *clearing_level_;
 }
 
-uint8_t Monitor::input_status1() const {
-    return 0x00;
+DisplayTiming Monitor::timing() const {
+    return programmed_display_timing(board_);
 }
 
 }  // namespace board

@@ -43,7 +43,8 @@ void RegisterWindow::out(uint16_t port, unsigned bits, uint32_t value) {
     uint8_t m = mode();
     if (port == 0x3D0 && bits == 32 && m == kModeAddress) {
         address_ = value;
-    } else if (bits == 16 && m == kModeWrite) {
+    } else if (bits == 16 && m == kModeWrite && address_ != kMemoryType) {
+        // The memory type register reflects the board's straps and takes no writes.
         uint32_t current = reg(address_);
         if (port == 0x3D0) registers_[address_] = (current & 0xFFFF0000u) | (value & 0xFFFF);
         if (port == 0x3D2) registers_[address_] = (current & 0x0000FFFFu) | (value << 16);

@@ -14,7 +14,7 @@ class Board;
 
 class RegisterWindow : public PortDevice {
   public:
-    static constexpr uint32_t kMemoryType = 0x100000;
+    static constexpr uint32_t kMemoryType = 0x100000;  // read only: bits 3 and 4 from the straps
     static constexpr uint32_t kMemoryTiming = 0x100204;
     static constexpr uint32_t kBusTuning = 0x101000;
     static constexpr uint32_t kSynthesiser0 = 0x680500;

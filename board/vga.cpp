@@ -1,18 +1,24 @@
 #include "board/vga.h"
 
+#include <algorithm>
+
 #include "board/board.h"
+#include "board/display_timing.h"
 #include "board/monitor.h"
 #include "board/two_wire_bus.h"
 
 namespace board {
 
 namespace {
-// The 640 x 480 graphics timing the firmware leaves after boot (totals 800 x 525, sync at
-// 656-752 and 490-492), in the controller's CRTC layout.
 struct PowerOnRegister {
     uint8_t index;
     uint8_t value;
 };
+
+// clang-format off
+// The 640 x 480 graphics timing the firmware leaves after boot (totals 800 x 525, sync at
+// 656-752 and 490-492), in the controller's CRTC layout; CRTC 0x11 bit 7 keeps 0x00-0x07
+// protected.
 constexpr PowerOnRegister kPowerOnCrtc[] = {
     {0x00, 0x5F}, {0x01, 0x4F}, {0x02, 0x4F}, {0x03, 0x83}, {0x04, 0x52}, {0x05, 0x9E},
     {0x06, 0x0B}, {0x07, 0x2E}, {0x09, 0x00}, {0x10, 0xEA}, {0x11, 0x8C}, {0x12, 0xDF},
@@ -22,6 +28,16 @@ constexpr PowerOnRegister kPowerOnCrtc[] = {
 constexpr PowerOnRegister kPowerOnSequencer[] = {
     {0x00, 0x03}, {0x01, 0x01}, {0x02, 0x0F}, {0x03, 0x00}, {0x04, 0x0E},
 };
+// The sixteen colours of the firmware's graphics palette, 6-bit red, green, blue.
+constexpr uint8_t kPowerOnPalette[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0x2A}, {0x00, 0x2A, 0x00}, {0x00, 0x2A, 0x2A},
+    {0x2A, 0x00, 0x00}, {0x2A, 0x00, 0x2A}, {0x2A, 0x15, 0x00}, {0x2A, 0x2A, 0x2A},
+    {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
+    {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F},
+};
+// clang-format on
+
+constexpr unsigned kBackgroundBytes = 3;  // palette entry 0
 }  // namespace
 
 Vga::Vga(Board& board) : board_(board) {
@@ -29,6 +45,9 @@ Vga::Vga(Board& board) : board_(board) {
         crtc_[r.index] = r.value;
     for (const auto& r : kPowerOnSequencer)
         sequencer_[r.index] = r.value;
+    for (unsigned entry = 0; entry < 16; ++entry)
+        std::copy_n(kPowerOnPalette[entry], 3, palette_.begin() + 3 * entry);
+    previous_background_level_ = background_level();
     for (uint16_t port : {0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8, 0x3C9, 0x3D4, 0x3D5, 0x3DA})
         board_.plug(port, *this);
 }
@@ -42,7 +61,7 @@ uint8_t Vga::read_crtc(uint8_t index) const {
 }
 
 void Vga::write_crtc(uint8_t index, uint8_t value) {
-    if (index <= 0x07 && (crtc_[kProtectRegister] & 0x80)) {
+    if (index <= 0x07 && timing_protected()) {
         // Protected: only the line compare bit 8 (CRTC 0x07 bit 4) still takes writes.
         if (index == 0x07)
             crtc_[index] = static_cast<uint8_t>((crtc_[index] & ~0x10) | (value & 0x10));
@@ -60,14 +79,50 @@ uint8_t Vga::read_dac_data() {
 }
 
 void Vga::write_dac_data(uint8_t value) {
+    uint8_t before = background_level();
     palette_[dac_write_position_] = value;
+    if (dac_write_position_ < kBackgroundBytes && background_level() != before) {
+        previous_background_level_ = before;
+        background_changed_ns_ = board_.now_ns();
+    }
     dac_write_position_ = (dac_write_position_ + 1) % palette_.size();
+}
+
+uint8_t Vga::background_level() const {
+    return std::max({palette_[0], palette_[1], palette_[2]});
+}
+
+uint8_t Vga::background_level_at(uint64_t ns) const {
+    return ns >= background_changed_ns_ ? background_level() : previous_background_level_;
+}
+
+// The comparator follows the DAC output during the active display and holds its result
+// through blanking, so it answers for the level last shown on the screen.
+uint8_t Vga::input_status0() const {
+    std::optional<uint64_t> shown;
+    if (!board_.options().blanking_stuck)
+        shown = last_active_time(programmed_display_timing(board_), board_.now_ns());
+    uint8_t level = shown ? background_level_at(*shown) : 0;
+    return board_.monitor().comparator_below(level) ? kComparatorBit : 0;
+}
+
+uint8_t Vga::input_status1() const {
+    DisplayTiming timing = programmed_display_timing(board_);
+    std::optional<ScanPosition> position = scan_position(timing, board_.now_ns());
+    if (!position) return kBlankedBit;  // no pixel clock: nothing is displayed
+    uint8_t status = 0;
+    if (board_.options().blanking_stuck || !in_active_display(timing, *position))
+        status |= kBlankedBit;
+    if (position->line >= timing.v_sync_start &&
+        position->line - timing.v_sync_start < timing.v_sync_width)
+        status |= kRetraceBit;
+    return status;
 }
 
 uint32_t Vga::in(uint16_t port, unsigned /*bits*/) {
     switch (port) {
         case 0x3C2:
-            return board_.monitor().input_status0();
+            return input_status0();
         case 0x3C4:
             return sequencer_index_;
         case 0x3C5:
@@ -75,7 +130,7 @@ uint32_t Vga::in(uint16_t port, unsigned /*bits*/) {
         case 0x3C6:
             return pixel_mask_;
         case 0x3C7:
-            return 0x03;  // DAC state: reading
+            return dac_reading_ ? 0x03 : 0x00;  // DAC state
         case 0x3C8:
             return dac_write_position_ / 3;
         case 0x3C9:
@@ -85,7 +140,7 @@ uint32_t Vga::in(uint16_t port, unsigned /*bits*/) {
         case 0x3D5:
             return read_crtc(crtc_index_);
         case 0x3DA:
-            return board_.monitor().input_status1();
+            return input_status1();
         default:
             return 0xFF;
     }
@@ -105,9 +160,11 @@ void Vga::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
             break;
         case 0x3C7:
             dac_read_position_ = byte * 3u;
+            dac_reading_ = true;
             break;
         case 0x3C8:
             dac_write_position_ = byte * 3u;
+            dac_reading_ = false;
             break;
         case 0x3C9:
             write_dac_data(byte);

@@ -1,5 +1,6 @@
 // The VGA register set of the graphics controller: CRTC (0x3D4/0x3D5) with its extension
-// registers, sequencer (0x3C4/0x3C5), DAC (0x3C6-0x3C9) and the two input status registers.
+// registers, sequencer (0x3C4/0x3C5), DAC (0x3C6-0x3C9) and the two input status registers
+// (0x3C2 with the DAC comparator, 0x3DA with the display-enable and retrace bits).
 #pragma once
 
 #include <array>
@@ -20,6 +21,10 @@ class Vga : public PortDevice {
     static constexpr uint8_t kBusLines = 0x3F;  // bit 5 SCL out, bit 4 SDA out
     static constexpr uint8_t kBusSense = 0x3E;  // bit 3 SDA in
 
+    static constexpr uint8_t kComparatorBit = 0x10;  // input status 0
+    static constexpr uint8_t kBlankedBit = 0x01;     // input status 1: not in the active display
+    static constexpr uint8_t kRetraceBit = 0x08;     // input status 1: vertical retrace
+
     explicit Vga(Board& board);
 
     uint32_t in(uint16_t port, unsigned bits) override;
@@ -29,18 +34,28 @@ class Vga : public PortDevice {
     uint8_t crtc(uint8_t index) const { return crtc_[index]; }
     const std::array<uint8_t, 256>& crtc_registers() const { return crtc_; }
     uint8_t sequencer(uint8_t index) const { return sequencer_[index]; }
+    const std::array<uint8_t, 256>& sequencer_registers() const { return sequencer_; }
     const std::array<uint8_t, 768>& palette() const { return palette_; }
+    uint8_t pixel_mask() const { return pixel_mask_; }
     bool extensions_unlocked() const { return sequencer_[kSequencerLock] == kUnlockValue; }
+    bool timing_protected() const { return (crtc_[kProtectRegister] & 0x80) != 0; }
 
     // The board's firmware (the miniport's mode set) programs the CRTC as the BIOS would:
     // directly, past the protection and the lock.
     void firmware_write_crtc(uint8_t index, uint8_t value) { crtc_[index] = value; }
+
+    uint8_t input_status0() const;
+    uint8_t input_status1() const;
 
   private:
     void write_crtc(uint8_t index, uint8_t value);
     uint8_t read_crtc(uint8_t index) const;
     uint8_t read_dac_data();
     void write_dac_data(uint8_t value);
+    // The strongest of the three outputs for palette entry 0, the entry the DAC drives for
+    // the cleared frame buffer.
+    uint8_t background_level() const;
+    uint8_t background_level_at(uint64_t ns) const;
 
     Board& board_;
     std::array<uint8_t, 256> crtc_{};
@@ -51,6 +66,11 @@ class Vga : public PortDevice {
     uint8_t pixel_mask_ = 0xFF;
     unsigned dac_read_position_ = 0;  // byte position in the palette, 0 to 767
     unsigned dac_write_position_ = 0;
+    bool dac_reading_ = false;
+    // The background level before its last change, and when that change happened: the
+    // comparator only sees a new level once the display has shown it.
+    uint8_t previous_background_level_ = 0;
+    uint64_t background_changed_ns_ = 0;
 };
 
 }  // namespace board
