@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "props/memory_timing_rows.h"
 #include "props/tuning_items.h"
 
 namespace tool {
@@ -19,10 +20,13 @@ json TuningTableNumber(const TuningItem* items) {
     return 0;
 }
 
-// The library attaches no memory timing table, so only null is expected; anything else shows
-// as 0 rather than as an address.
+// The memory timing group the context names (1 to 3), null when none is attached (the library
+// attaches none); a pointer to anything else shows as 0.
 json MemoryTimingGroup(const MemoryTimingEntry* rows) {
     if (rows == nullptr) return nullptr;
+    if (rows == ruziru::MemoryTimingGroup1) return 1;
+    if (rows == ruziru::MemoryTimingGroup2) return 2;
+    if (rows == ruziru::MemoryTimingGroup3) return 3;
     return 0;
 }
 
