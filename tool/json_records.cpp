@@ -153,8 +153,11 @@ std::string ContextText(const TimingContext& c) {
     line("AttributeMask", Hex(c.AttributeMask));
     line("TvTimingGroupMask", Hex(c.TvTimingGroupMask));
     line("TuningItems", tuning.is_null() ? "none" : fmt::format("table {}", tuning.get<int>()));
+    const json group = MemoryTimingGroup(c.MemoryTimingRows);
     line("MemoryTimingRows",
-         fmt::format("{}, {} rows", c.MemoryTimingRows ? "set" : "none", c.MemoryTimingCount));
+         fmt::format("{}, {} rows",
+                     group.is_null() ? "none" : fmt::format("group {}", group.get<int>()),
+                     c.MemoryTimingCount));
     line("TvOverrideActive", std::to_string(c.TvOverrideActive));
     line("TvOverride", TvSettingsText(c.TvOverride));
     return out;
