@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -172,6 +174,54 @@ TEST_F(EnumerateModes, Refusals) {
     EXPECT_EQ(Enumerate(2, 160), RuziruFailed);
     EXPECT_EQ(out_[0].Words[0], kUntouched);
     EXPECT_EQ(RUZIRU2(nullptr, RuziruEnumerateModes, 0, nullptr), RuziruFailed);
+}
+
+}  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+// The tool's modes on boards built from its options: every descriptor written, in one list.
+TEST(ToolModes, CountsByBoard) {
+    struct Case {
+        std::vector<std::string> options;
+        int32_t count;
+        uint32_t firstSixteenBits;  // word 6 of the first 16-bit descriptor
+    };
+    const Case cases[] = {
+        {{}, 162, 15},
+        {{"--memory", "4M"}, 143, 15},
+        {{"--no-monitor"}, 18, 15},
+        {{"--number", "HiColor=16"}, 162, 16},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("modes");
+        SCOPED_TRACE(json(args).dump());
+        const auto run = tool_support::RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json out = json::parse(run.out);
+        EXPECT_EQ(out["result"], c.count);
+        ASSERT_EQ(out["modes"].size(), static_cast<size_t>(c.count));
+        const json& first = out["modes"][0]["words"];
+        ASSERT_EQ(first.size(), 20u);
+        EXPECT_EQ(first[0], 80);
+        bool seen = false;
+        for (const json& m : out["modes"]) {
+            if (m["words"][13] == 0x7C00 && !seen) {
+                EXPECT_EQ(m["words"][6], c.firstSixteenBits);
+                seen = true;
+            }
+        }
+        EXPECT_TRUE(seen);
+    }
+    const auto text = tool_support::RunTool({"modes"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("8 bits per pixel: 58 modes"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("15 bits per pixel: 59 modes"), std::string::npos);
+    EXPECT_NE(text.out.find("32 bits per pixel: 45 modes"), std::string::npos);
 }
 
 }  // namespace

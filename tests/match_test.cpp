@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "modes/matching.h"
 #include "modes/mode_table.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -280,10 +283,10 @@ TEST(AlignTo8, WithinSixteenBits) {
     }
 }
 
-using testing_support::BoardTest;
+class ModeCalls : public testing_support::BoardTest {};
 
 // The per-mode "RefreshRate" text when it reads as a number above 0, else the request's own.
-TEST_F(BoardTest, StoredRefreshReadsThePerModeText) {
+TEST_F(ModeCalls, StoredRefreshReadsThePerModeText) {
     MakeBoard();
     auto& store = board().miniport().store();
     store.put_text("RefreshRate800x600x16", "75");
@@ -307,7 +310,7 @@ TEST_F(BoardTest, StoredRefreshReadsThePerModeText) {
 }
 
 // Function 5 is matching alone: the request is rewritten, nothing is programmed or kept.
-TEST_F(BoardTest, ValidateModeMatchesOnly) {
+TEST_F(ModeCalls, ValidateModeMatchesOnly) {
     MakeInitialised();
     context()->TimingGroupMask = kMonitor;
     const TimingContext before = *context();
@@ -329,6 +332,73 @@ TEST_F(BoardTest, ValidateModeMatchesOnly) {
     ModeRequest untouched{800, 600, 16, 0, 0, 0, 60, 0};
     EXPECT_EQ(Call(RuziruValidateMode, 0, &untouched), RuziruFailed);
     EXPECT_EQ(untouched.PitchBytes, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using nlohmann::json;
+using tool_support::RunTool;
+
+// The tool's match: the row chosen, the request as granted, and exit 1 for a refusal.
+TEST(ToolMatch, CommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        int32_t result;
+        int32_t row;
+        json request;  // the fields to check
+    };
+    const Case cases[] = {
+        {{"match", "1000x800x8"}, 0, 1, 42, {{"Width", 960}, {"Height", 720}, {"PitchBytes", 960}}},
+        {{"match", "800x600x16@60"}, 0, 0, 35, {{"PitchBytes", 1600}, {"AvailableLines", 5242}}},
+        {{"match", "640x480x8@85", "--conservative"}, 0, 1, 27, {{"RefreshWord", 75}}},
+        {{"match", "640x480x8", "--pitch", "1001"},
+         0,
+         1,
+         25,
+         {{"PitchPixels", 1008}, {"PitchBytes", 1008}}},
+        {{"match", "640x480x8", "--reserve", "16", "65536"}, 0, 0, 25, {{"AvailableLines", 12988}}},
+        {{"--memory", "4M", "match", "1920x1200x32"}, 0, 1, 56, {{"Width", 1152}}},
+        {{"--no-monitor", "match", "1024x768x8"}, 0, 1, 34, {{"Width", 800}, {"Height", 600}}},
+        {{"match", "800x600x24"}, 1, -2, -1, {{"Width", 800}, {"PitchBytes", 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(json(args).dump());
+        const auto run = RunTool(args);
+        ASSERT_EQ(run.status, c.status) << run.err;
+        const json out = json::parse(run.out);
+        EXPECT_EQ(out["result"], c.result);
+        EXPECT_EQ(out["row"], c.row);
+        for (const auto& [field, value] : c.request.items())
+            EXPECT_EQ(out["request"][field], value) << field;
+        EXPECT_EQ(out["cost"]["port_accesses"], 0);
+    }
+}
+
+// As script lines, a reservation made on one line holds for the matches after it.
+TEST(ToolMatch, ScriptLinesShareTheContext) {
+    const auto run = RunTool({"--json", "script"},
+                             "match 640x480x8\nreserve 16 65536\nmatch 640x480x8\nmatch 1x1x15\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["request"]["AvailableLines"], 13107);
+    EXPECT_EQ(lines[2]["request"]["AvailableLines"], 12988);
+    EXPECT_EQ(lines[3]["result"], -2);
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"match"},
+                                                {"match", "640x480"},
+                                                {"match", "640x480x8", "--pitch"},
+                                                {"match", "640x480x8", "--reserve", "16"}}) {
+        SCOPED_TRACE(json(bad).dump());
+        const auto refused = RunTool(bad);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(refused.err.starts_with("error: ")) << refused.err;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "modes/mode_table.h"
 #include "modes/pixel_formats.h"
 #include "modes/timing_records.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -190,6 +191,56 @@ TEST(ModeTables, HorizontalLimitCompare) {
         EXPECT_EQ(HorizontalFrequencyKhz(c.row), c.khz);
         EXPECT_EQ(ExceedsHorizontalLimit(&context, c.row), c.exceeds);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ruziru;
+using nlohmann::json;
+
+// The tool prints the tables as compiled in, by field name.
+TEST(ToolTables, PrintsTheCompiledTables) {
+    const auto run = tool_support::RunTool({"--json", "tables"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json t = json::parse(run.out);
+    EXPECT_FALSE(t.contains("cost"));
+    ASSERT_EQ(t["modes"].size(), kModeRows);
+    ASSERT_EQ(t["timings"].size(), kTimingRecords);
+    ASSERT_EQ(t["pixel_formats"].size(), 3u);
+    ASSERT_EQ(t["crtc_map"].size(), 17u);
+    for (uint32_t i = 0; i < kModeRows; ++i) {
+        SCOPED_TRACE(i);
+        const ModeEntry& row = ModeTable[i];
+        const json& m = t["modes"][i];
+        EXPECT_EQ(m["Width"], row.Width);
+        EXPECT_EQ(m["Height"], row.Height);
+        EXPECT_EQ(m["Refresh"], row.Refresh);
+        EXPECT_EQ(m["Group"], row.Group);
+        EXPECT_EQ(m["Flags"], row.Flags);
+        EXPECT_EQ(m["DepthAttributes"], json(row.DepthAttributes));
+        const char* kind = IsGtf(row) ? "gtf" : IsReadBack(row) ? "readback" : "record";
+        EXPECT_EQ(m["TimingKind"], kind);
+        if (HasTimingRecord(row))
+            EXPECT_EQ(m["Record"], TimingRecordNumber(row));
+        else
+            EXPECT_TRUE(m["Record"].is_null());
+    }
+    EXPECT_EQ(t["timings"][25]["PixelClock"], 40000000);
+    EXPECT_EQ(t["timings"][25]["HTotal"], 1056);
+    EXPECT_EQ(t["pixel_formats"][1], json({{"BitsPerPixel", 16},
+                                           {"FormatCode", 2},
+                                           {"RedMask", 0x7C00},
+                                           {"GreenMask", 0x03E0},
+                                           {"BlueMask", 0x001F},
+                                           {"AlphaMask", 0x8000}}));
+    EXPECT_EQ(t["crtc_map"][14], json({{"Index", 0x1A}, {"PreserveMask", 0xF9}}));
+
+    const auto text = tool_support::RunTool({"tables"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("ModeTable (81 rows)"), std::string::npos);
+    EXPECT_NE(text.out.find("TimingRecords (52 records)"), std::string::npos);
 }
 
 }  // namespace
