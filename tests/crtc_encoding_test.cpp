@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "board/vga.h"
 #include "fixture.h"
@@ -11,6 +13,7 @@
 #include "timing/crtc_encoding.h"
 #include "timing/line_offset.h"
 #include "timing_support.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -205,6 +208,69 @@ TEST_F(LineOffset, ReadsThenWritesInRegisterOrder) {
         Out8(0x3D4, 0x19), In8(0x3D5, 0x05), Out8(0x3D4, 0x19), Out8(0x3D5, 0x25),
     };
     EXPECT_EQ(accesses, expected);
+}
+
+using nlohmann::json;
+using tool_support::RunTool;
+
+TEST(ToolCrtc, EncodesAndDecodes) {
+    const auto encoded =
+        RunTool({"--json", "crtc", "encode", "800", "640", "16", "96", "525", "480", "11", "2"});
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    const std::vector<int> bytes = {0x5F, 0x4F, 0x4F, 0x83, 0x52, 0x9E, 0x0B, 0x2E, 0x00,
+                                    0xEA, 0x0C, 0xDF, 0xDF, 0x0C, 0x06, 0x10, 0x00};
+    EXPECT_EQ(json::parse(encoded.out), json({{"result", 0}, {"image", bytes}}));
+
+    // A refused timing shows the bytes placed before the failed check.
+    const auto refused = RunTool(
+        {"--json", "crtc", "encode", "800", "640", "16", "96", "2050", "480", "11", "2", "1"});
+    ASSERT_EQ(refused.status, 0) << refused.err;
+    const std::vector<int> partial = {0x5F, 0x4F, 0x4F, 0x83, 0x52, 0x9E, 0,    0, 0,
+                                      0,    0,    0,    0,    0,    0,    0x10, 0};
+    EXPECT_EQ(json::parse(refused.out), json({{"result", 6}, {"image", partial}}));
+
+    std::vector<std::string> decode = {"--json", "crtc", "decode"};
+    for (int b : bytes)
+        decode.push_back(std::to_string(b));
+    decode[3 + 8] = "0x80";  // double scan
+    const auto decoded = RunTool(decode);
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    const json timing = json::parse(decoded.out)["timing"];
+    EXPECT_EQ(timing, json({{"HTotal", 800},
+                            {"HActive", 640},
+                            {"HFrontPorch", 16},
+                            {"HSyncWidth", 96},
+                            {"VTotal", 525},
+                            {"VActive", 480},
+                            {"VFrontPorch", 11},
+                            {"VSyncWidth", 2},
+                            {"PixelClock", 0},
+                            {"Flags", 1}}));
+}
+
+TEST(ToolCrtc, MalformedArgumentsAreRefused) {
+    const std::vector<std::string> sixteen(16, "0");
+    std::vector<std::vector<std::string>> cases = {
+        {"crtc", "encode", "800", "640", "16", "96", "525", "480", "11"},
+        {"crtc", "encode", "800", "640", "16", "96", "525", "480", "11", "2", "0", "0"},
+        {"crtc", "encode", "4294967296", "640", "16", "96", "525", "480", "11", "2"},
+        {"crtc", "encode", "-800", "640", "16", "96", "525", "480", "11", "2"},
+        {"crtc", "transcode", "1"},
+        {"crtc"},
+    };
+    std::vector<std::string> shortImage = {"crtc", "decode"};
+    shortImage.insert(shortImage.end(), sixteen.begin(), sixteen.end());
+    cases.push_back(shortImage);
+    std::vector<std::string> wideByte = shortImage;
+    wideByte.push_back("256");
+    cases.push_back(wideByte);
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.size() > 2 ? args[1] + " " + args[2] : std::string("crtc"));
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "timing/gtf.h"
 #include "timing/pll.h"
 #include "timing_support.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -114,6 +117,79 @@ TEST(Gtf, RefusedInputsLeaveTheRecordUntouched) {
         const TimingRecord before = t;
         EXPECT_EQ(GenerateGtfTiming(nullptr, t, c.width, c.height, 0, c.refresh, 0), 1u);
         EXPECT_EQ(Fields(t), Fields(before));
+    }
+}
+
+using nlohmann::json;
+using tool_support::RunTool;
+
+TEST(ToolGtf, PrintsTheTimingAndItsModeline) {
+    const auto run = RunTool({"--json", "gtf", "1600", "1200", "85"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json out = json::parse(run.out);
+    EXPECT_EQ(out["result"], 0);
+    EXPECT_EQ(out["timing"]["PixelClock"], 205824000);
+    EXPECT_EQ(out["timing"]["HTotal"], 2184);
+    EXPECT_EQ(out["timing"]["VTotal"], 1252);
+    EXPECT_FALSE(out.contains("cost"));
+    EXPECT_EQ(out["modeline"],
+              "# 1600x1200 75.27 Hz (GTF) hsync: 94.24 kHz; pclk: 205.82 MHz\n"
+              "Modeline \"1600x1200_85.00\"  205.82  1600 1800 1976 2184  1200 1200 1203 1252\n");
+
+    // A double-scanned timing is shown in the picture's own lines.
+    const auto doubled = RunTool({"gtf", "320", "200", "75", "--double-scan"});
+    ASSERT_EQ(doubled.status, 0) << doubled.err;
+    EXPECT_NE(doubled.out.find("Modeline \"320x200_75.00\"  12.53  320 344 376 400  "
+                               "200 200 201 209 DoubleScan\n"),
+              std::string::npos)
+        << doubled.out;
+
+    const auto limited = RunTool({"--json", "gtf", "1600", "1200", "60", "--limit", "60"});
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(json::parse(limited.out)["timing"]["VTotal"], 1233);
+}
+
+TEST(ToolGtf, WidthNotAMultipleOf8GivesNoTiming) {
+    for (const char* width : {"964", "1"}) {
+        SCOPED_TRACE(width);
+        const auto run = RunTool({"--json", "gtf", width, "720", "60"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json out = json::parse(run.out);
+        EXPECT_EQ(out["result"], 1);
+        EXPECT_TRUE(out["timing"].is_null());
+    }
+}
+
+// The corners of what the tool accepts all run; one step outside each is a usage error.
+TEST(ToolGtf, ArgumentsOutsideTheirRangesAreRefused) {
+    const std::vector<std::vector<std::string>> accepted = {
+        {"gtf", "2048", "2048", "255", "--limit", "255", "--double-scan"},
+        {"gtf", "8", "1", "1"},
+        {"gtf", "2048", "1", "1", "--limit", "1"},
+        {"gtf", "8", "2048", "255", "--double-scan"},
+    };
+    for (const auto& args : accepted) {
+        SCOPED_TRACE(args[1] + " " + args[2] + " " + args[3]);
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    const std::vector<std::vector<std::string>> refused = {
+        {"gtf", "0", "480", "60"},     {"gtf", "2049", "480", "60"},
+        {"gtf", "640", "0", "60"},     {"gtf", "640", "2049", "60"},
+        {"gtf", "640", "480", "0"},    {"gtf", "640", "480", "256"},
+        {"gtf", "640", "480", "1818"}, {"gtf", "640", "480", "60", "--limit", "256"},
+        {"gtf", "640", "480"},         {"gtf", "640", "480", "60", "7"},
+        {"gtf", "-640", "480", "60"},  {"gtf", "640", "480", "60", "--limit"},
+    };
+    for (const auto& args : refused) {
+        std::string line;
+        for (const auto& a : args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
+        EXPECT_TRUE(run.out.empty());
     }
 }
 

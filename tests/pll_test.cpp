@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "board/register_window.h"
 #include "fixture.h"
 #include "timing/pll.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -112,6 +114,54 @@ TEST_F(PllProgramming, RefusedFrequencyOrIndexMakesNoAccess) {
         auto accesses = Record([&] { result = ProgramPll(context(), c.index, c.wanted); });
         EXPECT_EQ(result, 1u);
         EXPECT_TRUE(accesses.empty());
+    }
+}
+
+using nlohmann::json;
+using tool_support::RunTool;
+
+TEST(ToolPll, ReportsTheChoiceAndTheExhaustiveBest) {
+    // clang-format off
+    const struct {
+        const char* wanted;
+        json chosen;  // M, N, P, achieved, PllWord; null when refused
+        uint32_t result, achievable;
+        json best;
+        double fromBest;
+    } cases[] = {
+        // Same ratio 211/120 either way: the smaller M wins the tie, and nothing is lost.
+        {"25175000", {30, 211, 2, 25176130, 0x02D31E}, 0, 25176130, {15, 211, 3, 25176133}, 0.0},
+        // The band just below 11.25 MHz forces P 4, where the search lands 598 ppm off.
+        {"11249999", {19, 239, 4, 11256720, 0x04EF13}, 0, 11256720, {21, 33, 1, 11249998}, 598.13},
+        // Out of range: nothing chosen; the comparison is for the clamped frequency.
+        {"1000", nullptr, 1, 4000660, {17, 19, 2, 4000667}, 0.0},
+        {"0xFFFFFFFF", nullptr, 1, 205823830, {16, 230, 0, 205823837}, 0.0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        const auto run = RunTool({"--json", "pll", c.wanted});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json out = json::parse(run.out);
+        EXPECT_EQ(out["result"], c.result);
+        const char* keys[] = {"M", "N", "P", "achieved", "PllWord"};
+        for (unsigned i = 0; i < 5; ++i)
+            EXPECT_EQ(out[keys[i]], c.chosen.is_null() ? json(nullptr) : c.chosen[i]) << keys[i];
+        EXPECT_EQ(out["achievable"], c.achievable);
+        EXPECT_EQ(
+            out["best"],
+            json({{"M", c.best[0]}, {"N", c.best[1]}, {"P", c.best[2]}, {"achieved", c.best[3]}}));
+        EXPECT_DOUBLE_EQ(out["from_best_ppm"].get<double>(), c.fromBest);
+        EXPECT_FALSE(out.contains("cost"));
+    }
+}
+
+TEST(ToolPll, FrequencyMustBeA32BitNumber) {
+    for (const char* bad : {"4294967296", "-1", "25MHz", ""}) {
+        SCOPED_TRACE(bad);
+        const auto run = RunTool({"pll", bad});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
     }
 }
 

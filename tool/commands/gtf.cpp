@@ -1,0 +1,87 @@
+// gtf: GenerateGtfTiming for a size and refresh, shown as the timing and as an X11 Modeline.
+// Needs no board.
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+
+#include "arg_parser.h"
+#include "command.h"
+#include "json_records.h"
+#include "timing/gtf.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Beyond these the formula divides by zero or overflows its 32-bit products.
+constexpr uint32_t kMaxSize = 2048;
+constexpr uint32_t kMaxRefresh = 255;
+constexpr uint32_t kMaxLimit = 255;
+
+void CheckRange(const tool::ArgParser& parser, const char* name, uint32_t value, uint32_t low,
+                uint32_t high) {
+    if (value < low || value > high)
+        parser.fail(fmt::format("{} must be {} to {}, got {}", name, low, high, value));
+}
+
+// The xorg gtf/cvt layout: a comment with the rates the timing really gives, then the
+// Modeline. The vertical sync starts on line VActive + VFrontPorch - 1; a double-scanned
+// timing is shown in the lines of the picture.
+std::string Modeline(const TimingRecord& t, uint32_t width, uint32_t height, uint32_t refresh) {
+    const bool doubled = (t.Flags & 1) != 0;
+    const uint32_t scale = doubled ? 2 : 1;
+    const uint32_t hSyncStart = t.HActive + t.HFrontPorch;
+    const uint32_t vSyncStart = t.VActive + t.VFrontPorch - 1;
+    const double lineHz = static_cast<double>(t.PixelClock) / t.HTotal;
+    const double frameHz = lineHz / t.VTotal;
+    return fmt::format(
+        "# {}x{} {:.2f} Hz (GTF) hsync: {:.2f} kHz; pclk: {:.2f} MHz\n"
+        "Modeline \"{}x{}_{:.2f}\"  {:.2f}  {} {} {} {}  {} {} {} {}{}\n",
+        width, height, frameHz, lineHz / 1000, t.PixelClock / 1e6, width, height,
+        static_cast<double>(refresh), t.PixelClock / 1e6, t.HActive, hSyncStart,
+        hSyncStart + t.HSyncWidth, t.HTotal, t.VActive / scale, vSyncStart / scale,
+        (vSyncStart + t.VSyncWidth) / scale, t.VTotal / scale, doubled ? " DoubleScan" : "");
+}
+
+tool::CommandResult RunGtf(tool::Session&, const tool::Args& args) {
+    tool::ArgParser parser("gtf", args);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t refresh = 0;
+    std::optional<uint32_t> limit;
+    bool doubleScan = false;
+    parser.positional("WIDTH", width);
+    parser.positional("HEIGHT", height);
+    parser.positional("HZ", refresh);
+    parser.option("--limit", limit);
+    parser.flag("--double-scan", doubleScan);
+    parser.done();
+    CheckRange(parser, "WIDTH", width, 1, kMaxSize);
+    CheckRange(parser, "HEIGHT", height, 1, kMaxSize);
+    CheckRange(parser, "HZ", refresh, 1, kMaxRefresh);
+    CheckRange(parser, "--limit", limit.value_or(0), 0, kMaxLimit);
+
+    TimingContext context{};
+    TimingRecord timing{};
+    const uint32_t result = ruziru::GenerateGtfTiming(&context, timing, width, height,
+                                                      limit.value_or(0), refresh, doubleScan);
+    std::string text =
+        fmt::format("GenerateGtfTiming {}x{} at {} Hz{}, limit {} kHz: {}\n", width, height,
+                    refresh, doubleScan ? " double scan" : "", limit.value_or(0), result);
+    if (result != 0) {
+        text += "no timing: the width is not a multiple of 8\n";
+        return {{{"result", result}, {"timing", nullptr}, {"modeline", nullptr}}, text, 0};
+    }
+    const std::string modeline = Modeline(timing, width, height, refresh);
+    text += tool::TimingText(timing) + "\n" + modeline;
+    return {{{"result", result}, {"timing", tool::TimingJson(timing)}, {"modeline", modeline}},
+            text,
+            0};
+}
+
+const tool::Registrar kGtf({"gtf", "gtf WIDTH HEIGHT HZ [--limit KHZ] [--double-scan]",
+                            "GenerateGtfTiming, with the timing as an X11 Modeline",
+                            tool::UsesBoard::No, tool::Where::Everywhere, RunGtf});
+
+}  // namespace

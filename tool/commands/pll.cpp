@@ -1,0 +1,122 @@
+// pll: the synthesiser's coefficients for a frequency, held against the best an exhaustive
+// search over every coefficient finds. Needs no board.
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+
+#include "arg_parser.h"
+#include "command.h"
+#include "timing/pll.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr uint64_t kReferenceHz = 14318180;
+
+struct Coefficients {
+    uint32_t m = 0, n = 0, p = 0;
+    uint32_t hz = 0;
+};
+
+uint32_t Output(uint32_t m, uint32_t n, uint32_t p) {
+    return static_cast<uint32_t>(kReferenceHz * n / (uint64_t{m} << p));
+}
+
+uint32_t Clamp(uint32_t hz) {
+    if (hz < ruziru::kPllMinimumHz) return ruziru::kPllMinimumHz;
+    if (hz > ruziru::kPllMaximumHz) return ruziru::kPllMaximumHz;
+    return hz;
+}
+
+uint32_t Distance(uint32_t a, uint32_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// Every M 15..45, N 1..255, P 0..4 whose exact output lies in the synthesiser's range; the
+// nearest to the wanted frequency wins, ties going to the smaller M, then N, then P.
+Coefficients BestCoefficients(uint32_t wanted) {
+    Coefficients best;
+    bool found = false;
+    for (uint32_t m = 15; m <= 45; ++m) {
+        for (uint32_t n = 1; n <= 255; ++n) {
+            for (uint32_t p = 0; p <= 4; ++p) {
+                const uint32_t out = Output(m, n, p);
+                if (out < ruziru::kPllMinimumHz || out > ruziru::kPllMaximumHz) continue;
+                if (!found || Distance(out, wanted) < Distance(best.hz, wanted)) {
+                    best = {m, n, p, out};
+                    found = true;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+double PartsPerMillion(uint32_t hz, uint32_t reference) {
+    return static_cast<double>(Distance(hz, reference)) * 1e6 / reference;
+}
+
+double Rounded2(double value) {
+    return static_cast<double>(static_cast<int64_t>(value * 100 + 0.5)) / 100;
+}
+
+tool::CommandResult RunPll(tool::Session&, const tool::Args& args) {
+    tool::ArgParser parser("pll", args);
+    uint32_t wanted = 0;
+    parser.positional("HZ", wanted);
+    parser.done();
+
+    Coefficients chosen;
+    chosen.hz = wanted;
+    const uint32_t result = ruziru::SearchPllCoefficients(chosen.hz, chosen.m, chosen.n, chosen.p);
+    TimingContext context{};
+    const uint32_t achievable = ruziru::AchievableClock(&context, wanted);
+    // The synthesiser's own choice for the clamped frequency, AchievableClock's, by the
+    // frequency its coefficients really make (the library counts in truncated 10 Hz steps).
+    const uint32_t clamped = Clamp(wanted);
+    Coefficients own;
+    own.hz = clamped;
+    ruziru::SearchPllCoefficients(own.hz, own.m, own.n, own.p);
+    const uint32_t ownOutput = Output(own.m, own.n, own.p);
+    const Coefficients best = BestCoefficients(clamped);
+    const double fromBest = Rounded2(PartsPerMillion(ownOutput, best.hz));
+
+    json out = {{"wanted", wanted}, {"result", result}};
+    std::string text = fmt::format("SearchPllCoefficients {} Hz: {}\n", wanted, result);
+    if (result == 0) {
+        const uint32_t word = ruziru::PllWord(chosen.m, chosen.n, chosen.p);
+        out.update({{"M", chosen.m},
+                    {"N", chosen.n},
+                    {"P", chosen.p},
+                    {"achieved", chosen.hz},
+                    {"PllWord", word}});
+        text += fmt::format("  M {} N {} P {}, achieved {} Hz, PllWord {:#08x}\n", chosen.m,
+                            chosen.n, chosen.p, chosen.hz, word);
+    } else {
+        out.update({{"M", nullptr},
+                    {"N", nullptr},
+                    {"P", nullptr},
+                    {"achieved", nullptr},
+                    {"PllWord", nullptr}});
+        text += fmt::format("  outside {} to {} Hz: nothing chosen\n", ruziru::kPllMinimumHz,
+                            ruziru::kPllMaximumHz);
+    }
+    out["achievable"] = achievable;
+    out["best"] = {{"M", best.m}, {"N", best.n}, {"P", best.p}, {"achieved", best.hz}};
+    out["from_best_ppm"] = fromBest;
+    text += fmt::format("AchievableClock: {} Hz\n", achievable);
+    text += fmt::format("best of every M, N, P for {} Hz: M {} N {} P {}, {} Hz\n", clamped, best.m,
+                        best.n, best.p, best.hz);
+    text += fmt::format("the synthesiser's choice makes {} Hz: {:.2f} ppm from it\n", ownOutput,
+                        fromBest);
+    return {out, text, 0};
+}
+
+const tool::Registrar kPll({"pll", "pll HZ",
+                            "SearchPllCoefficients and AchievableClock, against the best "
+                            "coefficients an exhaustive search finds",
+                            tool::UsesBoard::No, tool::Where::Everywhere, RunPll});
+
+}  // namespace
