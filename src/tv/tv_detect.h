@@ -8,9 +8,11 @@
 
 namespace ruziru {
 
-// Reads the identification registers; sets DisplayFlags bit 1 when the encoder answers.
+// Reads identification register 7 and, only when it reads 0, register 11; sets DisplayFlags
+// bit 1 when the low four bits of register 11 read 7.
 void DetectTvEncoder(TimingContext* context);
-// Loads "TvFlickerFilter", "TvBrightness", "TvOutputPort" and "TvContrast" into Tv.
+// Loads "TvFlickerFilter", "TvBrightness", "TvOutputPort" and "TvContrast", in that order,
+// into Tv. Reads nothing when DisplayFlags bit 1 is clear (no encoder found).
 void LoadStoredTvSettings(TimingContext* context);
 
 }  // namespace ruziru

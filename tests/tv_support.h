@@ -1,0 +1,198 @@
+// Helpers for the tests of the two-wire bus and the TV encoder: the bus as the library drove it,
+// read back from the port trace, and decoded into encoder register accesses.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/options.h"
+#include "board/trace.h"
+
+namespace tv_support {
+
+inline board::BoardOptions WithoutEncoder() {
+    board::BoardOptions options;
+    options.tv_encoder = false;
+    return options;
+}
+
+inline board::BoardOptions WithFault(board::TvFaultKind kind, uint8_t reg = 0) {
+    board::BoardOptions options;
+    options.tv_fault = {kind, reg};
+    return options;
+}
+
+inline board::BoardOptions WithConnection(board::TvConnection connection) {
+    board::BoardOptions options;
+    options.tv_connected = connection;
+    return options;
+}
+
+// One step of the library on the bus: its line bits written to CRTC 0x3F, a sample of the data
+// line read from CRTC 0x3E, or a wait (ShortDelay loads timer channel 2 with 0xFFFF, LongDelay
+// with 0x0550).
+struct BusStep {
+    enum Kind { Lines, Sample, ShortWait, LongWait } kind;
+    bool scl = false;
+    bool sda = false;
+    uint64_t ns = 0;  // virtual time of the access
+};
+
+inline std::vector<BusStep> BusSteps(const std::vector<board::PortAccess>& accesses) {
+    std::vector<BusStep> steps;
+    uint8_t index = 0;
+    int timer_bytes = -1;  // counter bytes still to come after a mode write to 0x43
+    uint16_t reload = 0;
+    for (const auto& a : accesses) {
+        if (a.write && a.port == 0x3D4) index = static_cast<uint8_t>(a.value);
+        if (a.write && a.port == 0x3D5 && index == 0x3F)
+            steps.push_back({BusStep::Lines, (a.value & 0x20) != 0, (a.value & 0x10) != 0, a.ns});
+        if (!a.write && a.port == 0x3D5 && index == 0x3E)
+            steps.push_back({BusStep::Sample, false, (a.value & 0x08) != 0, a.ns});
+        if (a.write && a.port == 0x43 && a.value == 0xB6) {
+            timer_bytes = 2;
+            reload = 0;
+        } else if (a.write && a.port == 0x42 && timer_bytes > 0) {
+            reload = static_cast<uint16_t>(reload | a.value << (timer_bytes == 2 ? 0 : 8));
+            if (--timer_bytes == 0) {
+                if (reload == 0xFFFF) steps.push_back({BusStep::ShortWait, false, false, a.ns});
+                if (reload == 0x0550) steps.push_back({BusStep::LongWait, false, false, a.ns});
+            }
+        }
+    }
+    return steps;
+}
+
+// The steps as short words: "10" for SCL high and SDA low written, "r1" for a sample reading 1,
+// "d" for a ShortDelay, "D" for a LongDelay.
+inline std::vector<std::string> StepWords(const std::vector<BusStep>& steps) {
+    std::vector<std::string> words;
+    for (const auto& s : steps) {
+        switch (s.kind) {
+            case BusStep::Lines:
+                words.push_back(std::string{s.scl ? '1' : '0', s.sda ? '1' : '0'});
+                break;
+            case BusStep::Sample:
+                words.push_back(s.sda ? "r1" : "r0");
+                break;
+            case BusStep::ShortWait:
+                words.push_back("d");
+                break;
+            case BusStep::LongWait:
+                words.push_back("D");
+                break;
+        }
+    }
+    return words;
+}
+
+// A transfer between a start and the next start or stop: the bytes clocked, each with its ninth
+// bit (0 = acknowledged).
+struct Segment {
+    struct Byte {
+        uint8_t value;
+        bool ninth;
+    };
+    std::vector<Byte> bytes;
+    bool stopped = false;  // ended by a stop rather than a repeated start
+    unsigned loose_bits = 0;
+};
+
+// Decodes the controller's side of the bus: a clock pulse carries the sample the controller
+// read during it, or else the data bit it drove.
+inline std::vector<Segment> Segments(const std::vector<BusStep>& steps) {
+    std::vector<Segment> segments;
+    bool scl = true, sda = true, in_transfer = false;
+    std::optional<bool> sample;
+    bool driven = true;
+    bool pulse = false;  // a clock pulse began since the last start or stop
+    unsigned bits = 0;
+    uint16_t shift = 0;
+    for (const auto& s : steps) {
+        if (s.kind == BusStep::Sample && scl) sample = s.sda;
+        if (s.kind != BusStep::Lines) continue;
+        if (scl && s.scl && s.sda != sda) {
+            if (!s.sda) {  // start
+                if (in_transfer && !segments.empty()) segments.back().loose_bits = bits;
+                segments.emplace_back();
+                in_transfer = true;
+            } else if (in_transfer) {  // stop
+                segments.back().stopped = true;
+                segments.back().loose_bits = bits;
+                in_transfer = false;
+            }
+            bits = 0;
+            shift = 0;
+            pulse = false;
+        } else if (!scl && s.scl) {
+            sample.reset();
+            driven = s.sda;
+            pulse = true;
+        } else if (scl && !s.scl && pulse && in_transfer) {
+            pulse = false;
+            shift = static_cast<uint16_t>(shift << 1 | (sample.value_or(driven) ? 1 : 0));
+            if (++bits == 9) {
+                segments.back().bytes.push_back(
+                    {static_cast<uint8_t>(shift >> 1), (shift & 1) != 0});
+                bits = 0;
+                shift = 0;
+            }
+        }
+        scl = s.scl;
+        sda = s.sda;
+    }
+    return segments;
+}
+
+inline std::string Hex(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x", unsigned{value});
+    return text;
+}
+
+// Encoder register accesses: "W8=03" for a write transfer of register 8 with 0x03 (every byte
+// acknowledged), "R11=07" for a register byte, a repeated start and one byte read and not
+// acknowledged. A value byte the encoder did not acknowledge is marked "W8=03 nak"; anything
+// else is shown raw, as "? ea+ 08- ..." with + for acknowledged bytes.
+inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& steps) {
+    std::vector<std::string> out;
+    std::vector<Segment> segments = Segments(steps);
+    auto raw = [](const std::vector<const Segment*>& parts) {
+        std::string text = "?";
+        for (const Segment* part : parts) {
+            for (const auto& b : part->bytes)
+                text += " " + Hex(b.value) + (b.ninth ? "-" : "+");
+            if (part->loose_bits) text += " (" + std::to_string(part->loose_bits) + " bits)";
+            text += part->stopped ? " P" : " Sr";
+        }
+        return text;
+    };
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Segment& s = segments[i];
+        const auto& b = s.bytes;
+        bool framed = s.loose_bits == 0;
+        if (framed && s.stopped && b.size() == 3 && b[0].value == 0xEA && !b[0].ninth &&
+            !b[1].ninth) {
+            out.push_back("W" + std::to_string(b[1].value) + "=" + Hex(b[2].value) +
+                          (b[2].ninth ? " nak" : ""));
+            continue;
+        }
+        if (framed && !s.stopped && b.size() == 2 && b[0].value == 0xEA && !b[0].ninth &&
+            !b[1].ninth && i + 1 < segments.size()) {
+            const Segment& r = segments[i + 1];
+            if (r.loose_bits == 0 && r.stopped && r.bytes.size() == 2 && r.bytes[0].value == 0xEB &&
+                !r.bytes[0].ninth && r.bytes[1].ninth) {
+                out.push_back("R" + std::to_string(b[1].value) + "=" + Hex(r.bytes[1].value));
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(raw({&s}));
+    }
+    return out;
+}
+
+}  // namespace tv_support
