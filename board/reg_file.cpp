@@ -75,8 +75,13 @@ std::u32string FromUtf8(std::string_view bytes) {
                          : lead >= 0xE0 && lead <= 0xEF ? 2
                          : lead >= 0xC2 && lead <= 0xDF ? 1
                                                         : 0;
+        if (extra == 0) {  // ASCII, or a byte that starts no sequence
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
         char32_t c = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : lead & 0x1F;
-        bool valid = extra > 0 && i + extra < bytes.size();
+        bool valid = i + extra < bytes.size();
         for (unsigned k = 1; valid && k <= extra; ++k) {
             uint8_t next = static_cast<uint8_t>(bytes[i + k]);
             if ((next & 0xC0) != 0x80) valid = false;
@@ -498,9 +503,10 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file) {
 }
 
 std::optional<RegFile> ReadRegFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw RegFileError(path, 0, "is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::error_code ec;
         if (!std::filesystem::exists(path, ec) && !ec) return std::nullopt;
         throw RegFileError(path, 0, "cannot be read");
     }

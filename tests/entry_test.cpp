@@ -272,8 +272,8 @@ TEST_F(EntryTest, ReservationAndDescriptionAreRecordedAndWritten) {
 TEST_F(EntryTest, SetupCallsWithoutABufferFail) {
     MakeInitialised();
     const TimingContext before = context_;
-    for (uint32_t function :
-         {RuziruGetAdapterInfo, RuziruSetMemoryReservation, RuziruDescribeInterface}) {
+    for (uint32_t function : {RuziruGetAdapterInfo, RuziruSetMemoryReservation,
+                              RuziruDescribeInterface, RuziruValidateMode, RuziruSetMode}) {
         SCOPED_TRACE(function);
         EXPECT_EQ(Call(function, 0, nullptr), RuziruFailed);
     }
