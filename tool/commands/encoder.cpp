@@ -1,0 +1,21 @@
+// encoder: the board's TV encoder as it stands. Only looks.
+#include "arg_parser.h"
+#include "board/board.h"
+#include "command.h"
+#include "encoder_report.h"
+#include "session.h"
+
+namespace {
+
+tool::CommandResult RunEncoder(tool::Session& session, const tool::Args& args) {
+    tool::ArgParser parser("encoder", args);
+    parser.done();
+    const board::TvEncoder& encoder = session.board().encoder();
+    return {tool::EncoderJson(encoder), tool::EncoderText(encoder), 0};
+}
+
+const tool::Registrar kEncoder({"encoder", "encoder",
+                                "the TV encoder's registers, picture position and transfer counts",
+                                tool::UsesBoard::Looks, tool::Where::Everywhere, RunEncoder});
+
+}  // namespace

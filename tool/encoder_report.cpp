@@ -1,0 +1,34 @@
+#include "encoder_report.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "board/tv_encoder.h"
+
+namespace tool {
+
+nlohmann::json EncoderJson(const board::TvEncoder& encoder) {
+    const auto& registers = encoder.registers();
+    return {{"present", encoder.present()},
+            {"registers", std::vector<uint32_t>(registers.begin(), registers.end())},
+            {"position", {encoder.position_x(), encoder.position_y()}},
+            {"writes", encoder.writes()},
+            {"reads", encoder.reads()}};
+}
+
+std::string EncoderText(const board::TvEncoder& encoder) {
+    if (!encoder.present()) return "TV encoder: none\n";
+    std::vector<std::string> bytes;
+    for (uint8_t value : encoder.registers())
+        bytes.push_back(fmt::format("{:02x}", value));
+    return fmt::format(
+        "TV encoder at 0xEA/0xEB\n"
+        "registers 0-15: {}\n"
+        "picture position: {}, {} steps from the centre\n"
+        "register writes taken: {}, reads answered: {}\n",
+        fmt::join(bytes, " "), encoder.position_x(), encoder.position_y(), encoder.writes(),
+        encoder.reads());
+}
+
+}  // namespace tool
