@@ -55,6 +55,12 @@ class Board {
     void advance_ns(uint64_t ns) { now_ns_ += ns; }
     uint32_t bus_ns() const { return options_.bus_ns; }
     uint64_t port_accesses() const { return port_accesses_; }
+    // One register write of the board's own firmware (the miniport's mode set): it takes the
+    // time of a bus access and counts as one, but it is not the library's and is not traced.
+    void count_firmware_access() {
+        ++port_accesses_;
+        now_ns_ += options_.bus_ns;
+    }
 
     const BoardOptions& options() const { return options_; }
     Trace& trace() { return trace_; }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "board/board.h"
+#include "board/firmware_mode_set.h"
 
 namespace board {
 
@@ -91,7 +92,7 @@ uint32_t Miniport::dispatch(uint32_t code, const void* input, uint32_t inputSize
             ModeSet words;
             std::memcpy(words.data(), input, 32);
             mode_sets_.push_back(words);
-            return kStatusSuccess;
+            return firmware_mode_set(board_, words) ? kStatusSuccess : kStatusInvalidParameter;
         }
         case kReadValue:
             return read_value(input, inputSize, output, outputSize, returned);

@@ -1,0 +1,150 @@
+#include "board/firmware_mode_set.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "board/board.h"
+#include "board/register_window.h"
+#include "board/synthesiser_search.h"
+#include "board/vga.h"
+
+namespace board {
+
+namespace {
+enum Word : unsigned { kWidth = 0, kBitsPerPixel = 2, kPitchPixels = 3, kPitchBytes = 5 };
+
+// One CRTC register as the firmware sets it: the bits of keep belong to other functions (line
+// compare, interrupts, memory refresh) and stay as the register holds them.
+struct CrtcWrite {
+    uint8_t index;
+    uint8_t value;
+    uint8_t keep = 0;
+};
+
+constexpr uint8_t kLineOffset = 0x13;
+constexpr uint8_t kUnderline = 0x14;        // bit 6: memory counted in double words
+constexpr uint8_t kOffsetHigh = 0x19;       // bits 5-7: line offset bits 8-10
+constexpr uint8_t kProtectBit = 0x80;       // CRTC 0x11 bit 7, set again after the mode set
+constexpr unsigned kMaxLineOffset = 0x7FF;  // 11 bits
+
+uint8_t bit(uint32_t value, unsigned n, unsigned to) {
+    return static_cast<uint8_t>(((value >> n) & 1u) << to);
+}
+uint8_t low8(uint32_t value) {
+    return static_cast<uint8_t>(value);
+}
+
+// The timing in the CRTC's layout: horizontal figures in 8-pixel cells with their bit 8 in
+// 0x2D, vertical ones in scan lines with bits 8 and 9 in the overflow register 0x07 (and 0x09)
+// and bit 10 in 0x25. None when a figure does not fit its register.
+std::optional<std::vector<CrtcWrite>> crtc_writes(const FirmwareTiming& t) {
+    const uint32_t total_cells = t.h_total / 8;
+    const uint32_t active_cells = t.h_active / 8;
+    const uint32_t sync_cell = t.h_sync_start / 8;
+    const uint32_t sync_cells = (t.h_sync_end - t.h_sync_start) / 8;
+    const bool horizontal_fits = active_cells >= 1 && total_cells >= 5 + 1 &&
+                                 total_cells - 5 <= 0x1FF && active_cells <= 0x200 &&
+                                 sync_cell <= 0x1FF && t.h_sync_end > t.h_sync_start &&
+                                 sync_cells >= 1 && sync_cells <= 31;
+    const bool vertical_fits = t.v_active >= 1 && t.v_total >= 2 && t.v_total - 2 <= 0x7FF &&
+                               t.v_active - 1 <= 0x7FE && t.v_sync_start <= 0x7FF &&
+                               t.v_sync_end > t.v_sync_start &&
+                               t.v_sync_end - t.v_sync_start <= 15 && t.v_total >= t.v_active;
+    if (!horizontal_fits || !vertical_fits) return std::nullopt;
+
+    const uint32_t ht = total_cells - 5;
+    const uint32_t hd = active_cells - 1;
+    const uint32_t hbe = (total_cells - 1) & 0x7F;
+    const uint32_t hre = (sync_cell + sync_cells) & 0x1F;
+    const uint32_t vt = t.v_total - 2;
+    const uint32_t vd = t.v_active - 1;
+    const uint32_t vrs = t.v_sync_start;
+    const uint32_t vbe = vd + std::min(t.v_total - t.v_active, 128u);
+    const uint32_t vre = t.v_sync_end & 0x0F;
+
+    const uint8_t overflow = bit(vrs, 9, 7) | bit(vd, 9, 6) | bit(vt, 9, 5) | bit(vd, 8, 3) |
+                             bit(vrs, 8, 2) | bit(vd, 8, 1) | bit(vt, 8, 0);
+    const uint8_t max_scan = (t.double_scan ? 0x80 : 0) | bit(vd, 9, 5);
+    const uint8_t extension = t.h_active < 1280 ? 0x06 : 0x02;
+    const uint8_t vertical_high =
+        bit(hbe, 6, 4) | bit(vd, 10, 3) | bit(vrs, 10, 2) | bit(vd, 10, 1) | bit(vt, 10, 0);
+    const uint8_t horizontal_high =
+        bit(sync_cell, 8, 3) | bit(hd, 8, 2) | bit(hd, 8, 1) | bit(ht, 8, 0);
+
+    // clang-format off
+    return std::vector<CrtcWrite>{
+        {0x00, low8(ht)},
+        {0x01, low8(hd)},
+        {0x02, low8(hd)},
+        {0x03, static_cast<uint8_t>(0x80 | (hbe & 0x1F))},
+        {0x04, low8(sync_cell)},
+        {0x05, static_cast<uint8_t>(bit(hbe, 5, 7) | hre)},
+        {0x06, low8(vt)},
+        {0x07, overflow, 0x10},
+        {0x09, max_scan, 0x40},
+        {0x10, low8(vrs)},
+        {0x11, static_cast<uint8_t>(kProtectBit | vre), 0x70},
+        {0x12, low8(vd)},
+        {0x15, low8(vd)},
+        {0x16, low8(vbe)},
+        {0x1A, extension, 0xF9},
+        {0x25, vertical_high, 0xE0},
+        {0x2D, horizontal_high, 0xF0},
+    };
+    // clang-format on
+}
+
+// The line length the request grants, in bytes.
+uint32_t pitch_bytes(const ModeSetRequest& request) {
+    if (request[kPitchBytes] != 0) return request[kPitchBytes];
+    const uint32_t bytes_per_pixel = (request[kBitsPerPixel] + 7) / 8;
+    const uint32_t pixels = request[kPitchPixels] != 0 ? request[kPitchPixels] : request[kWidth];
+    return pixels * bytes_per_pixel;
+}
+
+class FirmwareWriter {
+  public:
+    explicit FirmwareWriter(Board& board) : board_(board) {}
+
+    void crtc(const CrtcWrite& w) {
+        const uint8_t held = board_.vga().crtc(w.index);
+        board_.vga().firmware_write_crtc(
+            w.index, static_cast<uint8_t>((held & w.keep) | (w.value & ~w.keep)));
+        board_.count_firmware_access();
+    }
+
+    void window(uint32_t address, uint32_t value) {
+        board_.window().firmware_write(address, value);
+        board_.count_firmware_access();
+    }
+
+    // The offset counts 8-byte units, or 16-byte units while memory is counted in double
+    // words.
+    void line_offset(uint32_t bytes) {
+        const bool double_words = (board_.vga().crtc(kUnderline) & 0x40) != 0;
+        const uint32_t offset = (double_words ? bytes / 16 : bytes / 8) & kMaxLineOffset;
+        crtc({kLineOffset, low8(offset)});
+        crtc({kOffsetHigh, static_cast<uint8_t>((offset >> 8) << 5), 0x1F});
+    }
+
+  private:
+    Board& board_;
+};
+}  // namespace
+
+bool firmware_mode_set(Board& board, const ModeSetRequest& request) {
+    const std::optional<FirmwareTiming> timing = firmware_timing(request);
+    if (!timing) return false;
+    const std::optional<std::vector<CrtcWrite>> writes = crtc_writes(*timing);
+    if (!writes) return false;
+
+    FirmwareWriter firmware(board);
+    for (const CrtcWrite& w : *writes)
+        firmware.crtc(w);
+    firmware.line_offset(pitch_bytes(request));
+    firmware.window(RegisterWindow::kPixelSynthesiser,
+                    nearest_synthesiser_setting(timing->pixel_clock).word());
+    return true;
+}
+
+}  // namespace board
