@@ -23,9 +23,16 @@ uint32_t retrace_width(uint32_t start, uint32_t end_bits, uint32_t modulus) {
     return width == 0 ? modulus : width;
 }
 
+// floor(ns x clock / 1e9) and its inverse, split at whole seconds so that no product leaves
+// 64 bits (no 128-bit type on the 32-bit build).
 uint64_t pixels_scanned(const DisplayTiming& timing, uint64_t ns) {
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * timing.pixel_clock /
-                                 kNsPerSecond);
+    const uint64_t clock = timing.pixel_clock;
+    return ns / kNsPerSecond * clock + ns % kNsPerSecond * clock / kNsPerSecond;
+}
+
+uint64_t pixel_start_ns(const DisplayTiming& timing, uint64_t pixel) {
+    const uint64_t clock = timing.pixel_clock;
+    return pixel / clock * kNsPerSecond + pixel % clock * kNsPerSecond / clock;
 }
 }  // namespace
 
@@ -99,8 +106,7 @@ std::optional<uint64_t> last_active_time(const DisplayTiming& timing, uint64_t n
     }
     uint64_t last_pixel = pixels_scanned(timing, ns) - back;
     // The last nanosecond of that pixel.
-    uint64_t end = static_cast<uint64_t>(static_cast<unsigned __int128>(last_pixel + 1) *
-                                         kNsPerSecond / timing.pixel_clock);
+    uint64_t end = pixel_start_ns(timing, last_pixel + 1);
     return end == 0 ? 0 : std::min(end - 1, ns);
 }
 

@@ -36,7 +36,8 @@ uint16_t LatchAndReadTimer2() {
 }  // namespace
 
 // A reading that is not below the previous one means the counter reloaded (or stood still);
-// each reload ends half a period, two make a unit. A count of 0 waits for nothing.
+// each reload ends half a period, two make a unit.
+// A count of 0 loads the timer and returns without polling it.
 void LongDelay(uint32_t units) {
     RunTimer2();
     LoadTimer2(kLongReload);
