@@ -2,10 +2,12 @@
 // read back from the port trace, and decoded into encoder register accesses.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/options.h"
@@ -38,15 +40,27 @@ struct BusStep {
     enum Kind { Lines, Sample, ShortWait, LongWait } kind;
     bool scl = false;
     bool sda = false;
-    uint64_t ns = 0;  // virtual time of the access
+    uint64_t ns = 0;       // virtual time of the access
+    uint64_t wait_ns = 0;  // for a wait: from its timer load to the next access off the timer
 };
+
+// LongDelay units (about 1.14 ms each) in a wait, to the nearest unit.
+inline uint64_t LongUnits(const BusStep& wait) {
+    return (wait.wait_ns + 570'000) / 1'140'000;
+}
 
 inline std::vector<BusStep> BusSteps(const std::vector<board::PortAccess>& accesses) {
     std::vector<BusStep> steps;
     uint8_t index = 0;
     int timer_bytes = -1;  // counter bytes still to come after a mode write to 0x43
     uint16_t reload = 0;
+    std::optional<size_t> open_wait;
     for (const auto& a : accesses) {
+        bool timer = a.port == 0x42 || a.port == 0x43 || a.port == 0x61;
+        if (open_wait && !timer) {
+            steps[*open_wait].wait_ns = a.ns - steps[*open_wait].ns;
+            open_wait.reset();
+        }
         if (a.write && a.port == 0x3D4) index = static_cast<uint8_t>(a.value);
         if (a.write && a.port == 0x3D5 && index == 0x3F)
             steps.push_back({BusStep::Lines, (a.value & 0x20) != 0, (a.value & 0x10) != 0, a.ns});
@@ -60,6 +74,7 @@ inline std::vector<BusStep> BusSteps(const std::vector<board::PortAccess>& acces
             if (--timer_bytes == 0) {
                 if (reload == 0xFFFF) steps.push_back({BusStep::ShortWait, false, false, a.ns});
                 if (reload == 0x0550) steps.push_back({BusStep::LongWait, false, false, a.ns});
+                if (reload == 0xFFFF || reload == 0x0550) open_wait = steps.size() - 1;
             }
         }
     }
@@ -67,7 +82,7 @@ inline std::vector<BusStep> BusSteps(const std::vector<board::PortAccess>& acces
 }
 
 // The steps as short words: "10" for SCL high and SDA low written, "r1" for a sample reading 1,
-// "d" for a ShortDelay, "D" for a LongDelay.
+// "d" for a ShortDelay, "D<units>" for a LongDelay.
 inline std::vector<std::string> StepWords(const std::vector<BusStep>& steps) {
     std::vector<std::string> words;
     for (const auto& s : steps) {
@@ -82,7 +97,7 @@ inline std::vector<std::string> StepWords(const std::vector<BusStep>& steps) {
                 words.push_back("d");
                 break;
             case BusStep::LongWait:
-                words.push_back("D");
+                words.push_back("D" + std::to_string(LongUnits(s)));
                 break;
         }
     }
@@ -99,6 +114,7 @@ struct Segment {
     std::vector<Byte> bytes;
     bool stopped = false;  // ended by a stop rather than a repeated start
     unsigned loose_bits = 0;
+    size_t first_step = 0;  // index of the step that made the start
 };
 
 // Decodes the controller's side of the bus: a clock pulse carries the sample the controller
@@ -111,13 +127,15 @@ inline std::vector<Segment> Segments(const std::vector<BusStep>& steps) {
     bool pulse = false;  // a clock pulse began since the last start or stop
     unsigned bits = 0;
     uint16_t shift = 0;
-    for (const auto& s : steps) {
+    for (size_t index = 0; index < steps.size(); ++index) {
+        const BusStep& s = steps[index];
         if (s.kind == BusStep::Sample && scl) sample = s.sda;
         if (s.kind != BusStep::Lines) continue;
         if (scl && s.scl && s.sda != sda) {
             if (!s.sda) {  // start
                 if (in_transfer && !segments.empty()) segments.back().loose_bits = bits;
                 segments.emplace_back();
+                segments.back().first_step = index;
                 in_transfer = true;
             } else if (in_transfer) {  // stop
                 segments.back().stopped = true;
@@ -156,19 +174,18 @@ inline std::string Hex(uint8_t value) {
 // Encoder register accesses: "W8=03" for a write transfer of register 8 with 0x03 (every byte
 // acknowledged), "R11=07" for a register byte, a repeated start and one byte read and not
 // acknowledged. A value byte the encoder did not acknowledge is marked "W8=03 nak"; anything
-// else is shown raw, as "? ea+ 08- ..." with + for acknowledged bytes.
-inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& steps) {
-    std::vector<std::string> out;
+// else is shown raw, as "? ea+ 08- P" with + for an acknowledged byte. With long_waits, each
+// LongDelay between them appears as "D<units>".
+inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& steps,
+                                                bool long_waits = false) {
+    std::vector<std::pair<size_t, std::string>> found;  // step index, word
     std::vector<Segment> segments = Segments(steps);
-    auto raw = [](const std::vector<const Segment*>& parts) {
+    auto raw = [](const Segment& part) {
         std::string text = "?";
-        for (const Segment* part : parts) {
-            for (const auto& b : part->bytes)
-                text += " " + Hex(b.value) + (b.ninth ? "-" : "+");
-            if (part->loose_bits) text += " (" + std::to_string(part->loose_bits) + " bits)";
-            text += part->stopped ? " P" : " Sr";
-        }
-        return text;
+        for (const auto& b : part.bytes)
+            text += " " + Hex(b.value) + (b.ninth ? "-" : "+");
+        if (part.loose_bits) text += " (" + std::to_string(part.loose_bits) + " bits)";
+        return text + (part.stopped ? " P" : " Sr");
     };
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment& s = segments[i];
@@ -176,8 +193,8 @@ inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& step
         bool framed = s.loose_bits == 0;
         if (framed && s.stopped && b.size() == 3 && b[0].value == 0xEA && !b[0].ninth &&
             !b[1].ninth) {
-            out.push_back("W" + std::to_string(b[1].value) + "=" + Hex(b[2].value) +
-                          (b[2].ninth ? " nak" : ""));
+            found.emplace_back(s.first_step, "W" + std::to_string(b[1].value) + "=" +
+                                                 Hex(b[2].value) + (b[2].ninth ? " nak" : ""));
             continue;
         }
         if (framed && !s.stopped && b.size() == 2 && b[0].value == 0xEA && !b[0].ninth &&
@@ -185,13 +202,23 @@ inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& step
             const Segment& r = segments[i + 1];
             if (r.loose_bits == 0 && r.stopped && r.bytes.size() == 2 && r.bytes[0].value == 0xEB &&
                 !r.bytes[0].ninth && r.bytes[1].ninth) {
-                out.push_back("R" + std::to_string(b[1].value) + "=" + Hex(r.bytes[1].value));
+                found.emplace_back(s.first_step,
+                                   "R" + std::to_string(b[1].value) + "=" + Hex(r.bytes[1].value));
                 ++i;
                 continue;
             }
         }
-        out.push_back(raw({&s}));
+        found.emplace_back(s.first_step, raw(s));
     }
+    if (long_waits)
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].kind == BusStep::LongWait)
+                found.emplace_back(i, "D" + std::to_string(LongUnits(steps[i])));
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& entry : found)
+        out.push_back(std::move(entry.second));
     return out;
 }
 
