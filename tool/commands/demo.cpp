@@ -1,13 +1,27 @@
-// demo: the display driver's start on the board, told for a person.
+// demo: the display driver's start on the board, told for a person: the library initialised,
+// what it sensed, the modes it offers, a mode set, and what the monitor then shows.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "arg_parser.h"
+#include "board/monitor_report.h"
+#include "board_report.h"
 #include "command.h"
+#include "encoder_report.h"
+#include "json_records.h"
+#include "mode_set.h"
 #include "session.h"
 
 namespace {
+
+using nlohmann::json;
+
+// The mode the demo's display driver asks for, as a desktop would at start.
+constexpr ModeRequest kDesktopMode = {1024, 768, 16, 0, 0, 0, 60, 0};
 
 // What the demo found, step by step: a line for a person and the same in the JSON object.
 struct Story {
@@ -27,16 +41,13 @@ void StartAdapter(tool::Session& session, Story& story) {
     story.json["initialise"] = result;
     story.json["monitor"] = monitor;
     story.json["tv_encoder"] = tv;
-    story.tell(fmt::format("The display driver asks for the context size: {} bytes.", size));
-    story.tell(fmt::format("Initialise with the miniport's handle: {}{}.", result,
-                           result == RuziruInitialised ? " (initialised)" : " (refused)"));
+    story.tell(
+        fmt::format("The display driver allocates the library's context ({} bytes) and "
+                    "initialises it: {}.",
+                    size, result == RuziruInitialised ? "ready" : "refused"));
     story.tell(fmt::format("  monitor:    {}", monitor ? "sensed on the DAC" : "none sensed"));
     story.tell(
         fmt::format("  TV encoder: {}", tv ? "answered on the two-wire bus" : "nothing answered"));
-    story.tell(
-        fmt::format("  mode masks: timing groups {:#04x}, attributes {:#04x}, TV groups "
-                    "{:#04x}",
-                    context.TimingGroupMask, context.AttributeMask, context.TvTimingGroupMask));
 }
 
 void ReportAdapter(tool::Session& session, Story& story) {
@@ -45,8 +56,70 @@ void ReportAdapter(tool::Session& session, Story& story) {
     int32_t result = session.Call(RuziruGetAdapterInfo, 0, &record);
     story.json["adapter_info"] = {{"result", result},
                                   {"words", std::vector<uint32_t>(record.Words, record.Words + 9)}};
-    story.tell(fmt::format("GetAdapterInfo: {}; hardware ready {}, video memory {} bytes ({} KiB)",
-                           result, record.Words[1], record.Words[2], record.Words[2] / 1024));
+    story.tell(fmt::format("  video memory: {} KiB", record.Words[2] / 1024));
+}
+
+// EnumerateModes as a display driver calls it: the count first, then the descriptors.
+void OfferModes(tool::Session& session, Story& story) {
+    std::vector<ModeDescriptor> modes;
+    int32_t result = session.Call(RuziruEnumerateModes, 0, nullptr);
+    if (result > 0) {
+        modes.resize(static_cast<size_t>(result));
+        result = session.Call(RuziruEnumerateModes,
+                              static_cast<uint32_t>(modes.size() * sizeof(ModeDescriptor)),
+                              modes.data());
+        modes.resize(result > 0 ? static_cast<size_t>(result) : 0);
+    }
+    std::map<uint32_t, unsigned> per_depth;
+    for (const ModeDescriptor& d : modes)
+        ++per_depth[d.Words[6]];
+    json depths = json::object();
+    std::string depth_text;
+    for (const auto& [bits, count] : per_depth) {
+        depths[std::to_string(bits)] = count;
+        depth_text += fmt::format("{}{} at {} bits", depth_text.empty() ? "" : ", ", count, bits);
+    }
+    story.json["modes"] = {{"result", result}, {"per_depth", depths}};
+    if (modes.empty()) {
+        story.tell(fmt::format("EnumerateModes offers no mode ({}).", result));
+        return;
+    }
+    // Descriptors come depth by depth, each depth from the smallest resolution up.
+    auto by_size = [](const ModeDescriptor& a, const ModeDescriptor& b) {
+        return std::pair(a.Words[2], a.Words[3]) < std::pair(b.Words[2], b.Words[3]);
+    };
+    const auto [smallest, largest] = std::minmax_element(modes.begin(), modes.end(), by_size);
+    story.tell(fmt::format("EnumerateModes offers {} modes from {}x{} to {}x{} ({}).", modes.size(),
+                           smallest->Words[2], smallest->Words[3], largest->Words[2],
+                           largest->Words[3], depth_text));
+}
+
+void SetDesktopMode(tool::Session& session, Story& story) {
+    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, kDesktopMode);
+    const ModeRequest& r = set.request;
+    story.json["set"] = {{"asked", tool::RequestJson(kDesktopMode)},
+                         {"result", set.result},
+                         {"row", set.row},
+                         {"request", tool::RequestJson(r)}};
+    if (set.result < 0) {
+        story.tell(fmt::format("SetMode {}x{}x{} at {} Hz: {}.", kDesktopMode.Width,
+                               kDesktopMode.Height, kDesktopMode.BitsPerPixel,
+                               kDesktopMode.RefreshWord, tool::SetResultText(set.result)));
+        return;
+    }
+    story.tell(fmt::format("SetMode {}x{}x{} at {} Hz: {}, {}x{} at {} Hz, {} bytes a line.",
+                           kDesktopMode.Width, kDesktopMode.Height, kDesktopMode.BitsPerPixel,
+                           kDesktopMode.RefreshWord, tool::SetResultText(set.result), r.Width,
+                           r.Height, r.RefreshWord & 0xFF, r.PitchBytes));
+}
+
+void ShowOutput(tool::Session& session, Story& story) {
+    board::Board& board = session.board();
+    const board::MonitorReport monitor = board::monitor_report(board);
+    story.json["shown"] = {{"monitor", tool::MonitorJson(monitor)},
+                           {"encoder", tool::EncoderJson(board.encoder())}};
+    story.text += tool::MonitorText(monitor);
+    story.text += tool::EncoderOutputText(board);
 }
 
 tool::CommandResult RunDemo(tool::Session& session, const tool::Args& args) {
@@ -55,6 +128,9 @@ tool::CommandResult RunDemo(tool::Session& session, const tool::Args& args) {
     Story story;
     StartAdapter(session, story);
     ReportAdapter(session, story);
+    OfferModes(session, story);
+    SetDesktopMode(session, story);
+    ShowOutput(session, story);
     return {story.json, story.text, 0};
 }
 

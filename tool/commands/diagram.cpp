@@ -1,0 +1,131 @@
+// diagram: sets the mode and draws the horizontal and vertical timing the board now scans as
+// an SVG picture.
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "arg_parser.h"
+#include "board/monitor_report.h"
+#include "command.h"
+#include "mode_set.h"
+#include "parse.h"
+#include "session.h"
+#include "timing_svg.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The parts of each axis from the monitor's view of the registers: the front porch runs from
+// the end of the picture to the start of the sync, the back porch from its end to the total.
+// Vertical parts count the scan lines.
+tool::TimingAxis Horizontal(const board::MonitorReport& report) {
+    const board::DisplayTiming& t = report.timing;
+    tool::TimingAxis axis;
+    axis.heading =
+        fmt::format("Horizontal: {} pixels per line, {:.2f} kHz", t.h_total, report.line_khz());
+    axis.unit = "pixel";
+    axis.active = t.h_active;
+    axis.front_porch = int64_t{t.h_sync_start} - t.h_active;
+    axis.sync = t.h_sync_width;
+    axis.back_porch = int64_t{t.h_total} - t.h_sync_start - t.h_sync_width;
+    return axis;
+}
+
+tool::TimingAxis Vertical(const board::MonitorReport& report) {
+    const board::DisplayTiming& t = report.timing;
+    tool::TimingAxis axis;
+    axis.heading =
+        fmt::format("Vertical: {} lines per frame{}, {:.2f} Hz", t.v_total,
+                    t.double_scan ? " (every picture line scanned twice)" : "", report.frame_hz());
+    axis.unit = "line";
+    axis.active = t.v_active;
+    axis.front_porch = int64_t{t.v_sync_start} - t.v_active;
+    axis.sync = t.v_sync_width;
+    axis.back_porch = int64_t{t.v_total} - t.v_sync_start - t.v_sync_width;
+    return axis;
+}
+
+json AxisJson(const tool::TimingAxis& axis) {
+    return {{"active", axis.active},
+            {"front_porch", axis.front_porch},
+            {"sync", axis.sync},
+            {"back_porch", axis.back_porch}};
+}
+
+std::string AxisText(const char* name, const tool::TimingAxis& axis) {
+    return fmt::format("{}: {}, {}, {}, {}\n", name,
+                       tool::PartLabel("active", axis.active, axis.unit),
+                       tool::PartLabel("front porch", axis.front_porch, axis.unit),
+                       tool::PartLabel("sync", axis.sync, axis.unit),
+                       tool::PartLabel("back porch", axis.back_porch, axis.unit));
+}
+
+// Written beside the target and renamed over it, so that a reader never sees half a picture.
+void WriteWhole(const std::string& path, const std::string& content) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            throw tool::UsageError(fmt::format("diagram: cannot write {}", path));
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::remove(temporary.c_str());
+        throw tool::UsageError(fmt::format("diagram: cannot write {}: {}", path, error.message()));
+    }
+}
+
+tool::CommandResult RunDiagram(tool::Session& session, const tool::Args& args) {
+    tool::ArgParser parser("diagram", args);
+    std::string mode;
+    std::optional<std::string> svg_path;
+    parser.positional("MODE", mode);
+    parser.option("--svg", svg_path);
+    parser.done();
+    if (!svg_path) parser.fail("--svg FILE is required");
+
+    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, tool::ParseMode(mode));
+    if (set.result < 0)
+        return {{{"result", set.result}, {"row", set.row}},
+                fmt::format("SetMode: {} ({}); nothing drawn\n", set.result,
+                            tool::SetResultText(set.result)),
+                1};
+
+    const board::MonitorReport report = board::monitor_report(session.board());
+    const board::DisplayTiming& t = report.timing;
+    const tool::TimingAxis horizontal = Horizontal(report);
+    const tool::TimingAxis vertical = Vertical(report);
+    const std::string size = t.double_scan
+                                 ? fmt::format("{} x {} scanned twice", t.h_active, t.v_active / 2)
+                                 : fmt::format("{} x {}", t.h_active, t.v_active);
+    const std::string title = fmt::format("{} at {:.2f} Hz, pixel clock {:.2f} MHz", size,
+                                          report.frame_hz(), t.pixel_clock / 1e6);
+    WriteWhole(*svg_path, tool::TimingDiagramSvg(title, horizontal, vertical));
+
+    return {{{"result", set.result},
+             {"row", set.row},
+             {"svg", *svg_path},
+             {"double_scan", t.double_scan},
+             {"horizontal", AxisJson(horizontal)},
+             {"vertical", AxisJson(vertical)}},
+            fmt::format("{}\n", title) + AxisText("horizontal", horizontal) +
+                AxisText("vertical", vertical) + fmt::format("drawn to {}\n", *svg_path),
+            0};
+}
+
+const tool::Registrar kDiagram({"diagram", "diagram MODE --svg FILE",
+                                "sets the mode and draws its timing as an SVG picture",
+                                tool::UsesBoard::Yes, tool::Where::Everywhere, RunDiagram});
+
+}  // namespace

@@ -1,0 +1,68 @@
+// set: SetMode, then what the hardware, the monitor and the TV encoder ended up with.
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arg_parser.h"
+#include "board/monitor_report.h"
+#include "board_report.h"
+#include "command.h"
+#include "encoder_report.h"
+#include "json_records.h"
+#include "mode_set.h"
+#include "parse.h"
+#include "session.h"
+
+namespace {
+
+tool::CommandResult RunSet(tool::Session& session, const tool::Args& args) {
+    tool::ArgParser parser("set", args);
+    std::string mode;
+    std::optional<uint32_t> pitch;
+    bool conservative = false;
+    std::optional<std::vector<uint32_t>> reserve;
+    parser.positional("MODE", mode);
+    parser.option("--pitch", pitch);
+    parser.flag("--conservative", conservative);
+    parser.option("--reserve", reserve, 2);
+    parser.done();
+
+    ModeRequest request = tool::ParseMode(mode);
+    if (pitch) request.PitchPixels = *pitch;
+    if (conservative) request.RefreshWord |= RUZIRU_REFRESH_CONSERVATIVE;
+
+    std::string text;
+    if (reserve) {
+        ReservationRecord reservation{(*reserve)[0], (*reserve)[1]};
+        const int32_t reserved = session.Call(RuziruSetMemoryReservation, 0, &reservation);
+        text += fmt::format("SetMemoryReservation: {}\n", reserved);
+    }
+
+    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, request);
+    const TimingRecord& timing = session.context()->CurrentTiming;
+    board::Board& board = session.board();
+    const board::MonitorReport monitor = board::monitor_report(board);
+
+    text += fmt::format("SetMode: {} ({})\n{}\nrequest {}\ntiming  {}\n", set.result,
+                        tool::SetResultText(set.result), tool::RowText(set.row),
+                        tool::RequestText(set.request), tool::TimingText(timing));
+    text +=
+        tool::ProgrammedText(board) + tool::MonitorText(monitor) + tool::EncoderOutputText(board);
+    return {{{"result", set.result},
+             {"row", set.row},
+             {"request", tool::RequestJson(set.request)},
+             {"timing", tool::TimingJson(timing)},
+             {"programmed", tool::ProgrammedJson(board)},
+             {"monitor", tool::MonitorJson(monitor)},
+             {"encoder", tool::EncoderJson(board.encoder())}},
+            text,
+            set.result < 0 ? 1 : 0};
+}
+
+const tool::Registrar kSet({"set", "set MODE [--pitch N] [--conservative] [--reserve LINES BYTES]",
+                            "SetMode, then the hardware, the monitor and the TV encoder",
+                            tool::UsesBoard::Yes, tool::Where::Everywhere, RunSet});
+
+}  // namespace

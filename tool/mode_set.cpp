@@ -1,0 +1,31 @@
+#include "mode_set.h"
+
+#include <fmt/format.h>
+
+#include "modes/mode_table.h"
+
+namespace tool {
+
+ModeSetOutcome SetModeOnBoard(Session& session, const ModeRequest& request) {
+    ModeSetOutcome outcome;
+    outcome.request = request;
+    outcome.result = session.Call(RuziruSetMode, 0, &outcome.request);
+    if (outcome.result >= 0)
+        outcome.row = static_cast<int32_t>(session.context()->CurrentModeIndex);
+    return outcome;
+}
+
+std::string SetResultText(int32_t result) {
+    if (result == RuziruDone) return "set as asked";
+    if (result == RuziruChanged) return "set with changes";
+    return "no mode serves the request";
+}
+
+std::string RowText(int32_t row) {
+    if (row < 0 || static_cast<uint32_t>(row) >= ruziru::kModeRows) return "no row";
+    const ruziru::ModeEntry& e = ruziru::ModeTable[static_cast<uint32_t>(row)];
+    return fmt::format("row {}: {}x{} at {} Hz{}", row, e.Width, e.Height, e.Refresh,
+                       ruziru::IsTvRow(e) ? ", TV" : "");
+}
+
+}  // namespace tool

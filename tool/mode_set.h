@@ -1,0 +1,27 @@
+// Setting a mode as the display driver does, for the commands that report what it leaves on
+// the board (set, modeline, diagram, demo).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ruziru/ruziru.h"
+#include "session.h"
+
+namespace tool {
+
+struct ModeSetOutcome {
+    int32_t result = RuziruFailed;
+    int32_t row = -1;     // CurrentModeIndex after the set; -1 when refused
+    ModeRequest request;  // as SetMode rewrote it
+};
+
+// SetMode on the session's context with the request.
+ModeSetOutcome SetModeOnBoard(Session& session, const ModeRequest& request);
+
+// "set as asked", "set with changes", "no mode serves the request".
+std::string SetResultText(int32_t result);
+// "row 35: 800x600 at 60 Hz" (", TV" for a TV row), or "no row".
+std::string RowText(int32_t row);
+
+}  // namespace tool
