@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "modes/mode_table.h"
+#include "timing/crtc_encoding.h"
 #include "timing/gtf.h"
 #include "timing/pll.h"
 #include "timing_support.h"
@@ -45,6 +47,25 @@ TEST(Gtf, ModeTableRowsGiveTheirTimings) {
     for (const GtfCase& c : kModeTableRows) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "@" << c.refresh);
         EXPECT_EQ(Fields(Generate(c.width, c.height, c.refresh, c.doubleScan)), Fields(c.expected));
+    }
+}
+
+// Every GTF row yields a timing the CRTC registers can hold, at its own refresh within a few
+// hertz unless the synthesiser's ceiling slows it.
+TEST(Gtf, EveryGtfRowEncodes) {
+    for (uint32_t i = 0; i < kModeRows; ++i) {
+        const ModeEntry& row = ModeTable[i];
+        if (!IsGtf(row)) continue;
+        SCOPED_TRACE(i);
+        const TimingRecord t = Generate(row.Width, row.Height, row.Refresh, IsDoubleScan(row));
+        CrtcImage image{};
+        EXPECT_EQ(EncodeCrtcImage(t, image), 0u);
+        EXPECT_EQ(t.VActive, IsDoubleScan(row) ? row.Height * 2 : row.Height);
+        EXPECT_LE(t.PixelClock, kPllMaximumHz);
+        const uint64_t frameHz = uint64_t{t.PixelClock} / (uint64_t{t.HTotal} * t.VTotal);
+        if (t.PixelClock < 200000000) {
+            EXPECT_NEAR(double(frameHz), double(row.Refresh), 2.0);
+        }
     }
 }
 
