@@ -25,6 +25,7 @@ ModeRequest* TaggedRequest(TimingContext* context, void* buffer) {
     return static_cast<ModeRequest*>(buffer);
 }
 
+// Any index outside the table counts as no mode, so that ReapplyMode never reads beyond it.
 bool HasCurrentMode(const TimingContext* context) {
     return context->CurrentModeIndex < kModeRows;
 }

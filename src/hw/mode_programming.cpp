@@ -89,6 +89,7 @@ uint32_t ProgramMode(TimingContext* context, uint32_t row, ModeRequest& request,
     return 0;
 }
 
+// The bits per pixel are not needed: the CRTC timing and the clock are the same at every depth.
 void ProgramTiming(TimingContext* context, uint32_t row, const TimingRecord& timing, uint32_t) {
     if (row >= kModeRows) return;
     const ModeEntry& entry = ModeTable[row];
