@@ -32,6 +32,12 @@ uint32_t Distance(uint32_t a, uint32_t b) {
     return a > b ? a - b : b - a;
 }
 
+// The formula's one 64-bit step. Kept out of line so that the compiler, knowing both operands
+// small, does not turn it into a signed division and import that helper too on 32-bit x86.
+[[gnu::noipa]] uint64_t WideQuotient(uint64_t dividend, uint64_t divisor) {
+    return dividend / divisor;
+}
+
 void FillForPeriod(TimingRecord& timing, uint32_t period, uint32_t lines, uint32_t refresh,
                    uint32_t width) {
     GtfVertical(timing, period, lines, refresh);
@@ -92,7 +98,7 @@ void GtfHorizontal(TimingRecord& timing, uint32_t duty, uint32_t width) {
 
 uint32_t LinePeriodFromClock(uint32_t frequency, uint32_t width) {
     const uint32_t k = frequency / 1000;
-    const uint32_t share = static_cast<uint32_t>(uint64_t{1200000000} * width / k);
+    const uint32_t share = static_cast<uint32_t>(WideQuotient(uint64_t{1200000000} * width, k));
     const uint32_t s = IntegerSqrt(49000000 + share);
     return (s - 7000) * 10000 / 600;
 }
