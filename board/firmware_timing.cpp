@@ -5,7 +5,9 @@
 
 #include <libxcvt/libxcvt.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "board/firmware_mode_set.h"
@@ -51,7 +53,9 @@ std::optional<FirmwareTiming> cvt_timing(uint32_t width, uint32_t lines, uint32_
     t.v_sync_end = info->vsync_end;
     t.v_total = info->vtotal;
     t.double_scan = double_scan;
-    t.pixel_clock = static_cast<uint32_t>(info->dot_clock * 1000);  // libxcvt counts in kHz
+    // libxcvt counts in kHz; a clock past 32 bits is far beyond the synthesiser anyway.
+    t.pixel_clock = static_cast<uint32_t>(
+        std::min<uint64_t>(info->dot_clock * 1000, std::numeric_limits<uint32_t>::max()));
     return t;
 }
 
