@@ -1,4 +1,4 @@
-// Parsing of the tool's numbers, sizes and mode specifications. Each throws UsageError with a
+// Parsing of the tool's numbers, sizes and modes (WIDTHxHEIGHTxBPP[@HZ]). Each throws UsageError with a
 // message that names what was wrong.
 #pragma once
 
