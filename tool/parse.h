@@ -1,5 +1,5 @@
-// Parsing of the tool's numbers, sizes and modes (WIDTHxHEIGHTxBPP[@HZ]). Each throws UsageError with a
-// message that names what was wrong.
+// Parsing of the tool's numbers, sizes and modes (WIDTHxHEIGHTxBPP[@HZ]). Each throws UsageError
+// with a message that names what was wrong.
 #pragma once
 
 #include <cstdint>
