@@ -1,5 +1,7 @@
 #include "board/reg_file.h"
 
+#include "board/value_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,24 +28,6 @@ struct Line {
 };
 
 // ---- decoding the file into lines of code points ------------------------------------------
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // UTF-16LE code units to code points; a lone surrogate stays a code point of its own so that
 // names holding one come back as the same units.
@@ -356,13 +340,6 @@ class Parser {
 
 // ---- writing ------------------------------------------------------------------------------
 
-bool IsText(const ValueBytes& bytes) {
-    if (bytes.empty() || bytes.back() != 0) return false;
-    for (size_t i = 0; i + 1 < bytes.size(); ++i)
-        if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
-    return true;
-}
-
 void AppendQuoted(std::u16string& out, std::u16string_view text) {
     out.push_back(u'"');
     for (char16_t c : text) {
@@ -401,11 +378,10 @@ void AppendValue(std::u16string& out, const std::u16string& name, const ValueByt
     else
         AppendQuoted(out, name);
     out.push_back(u'=');
-    if (IsText(bytes)) {
+    if (IsTextValue(bytes)) {
         AppendQuoted(out, std::u16string(bytes.begin(), bytes.end() - 1));
     } else if (bytes.size() == 4) {
-        uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                         uint32_t{bytes[3]} << 24;
+        uint32_t value = NumberValue(bytes);
         char digits[16];
         std::snprintf(digits, sizeof(digits), "dword:%08x", value);
         AppendAscii(out, digits);
@@ -413,24 +389,6 @@ void AppendValue(std::u16string& out, const std::u16string& name, const ValueByt
         AppendHex(out, bytes, out.size() - start);
     }
     AppendAscii(out, "\r\n");
-}
-
-// UTF-8, or nothing when the text holds a lone surrogate, which only UTF-16 can carry.
-std::optional<std::string> ToUtf8(const std::u16string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            return std::nullopt;
-        } else {
-            AppendUtf8(out, unit);
-        }
-    }
-    return out;
 }
 
 std::string ToUtf16LeWithMark(const std::u16string& text) {
@@ -498,7 +456,7 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file) {
         AppendValue(text, name, bytes);
     }
     text += u"\r\n";
-    if (auto utf8 = ToUtf8(text)) return *utf8;
+    if (auto utf8 = Utf16ToUtf8(text)) return *utf8;
     return ToUtf16LeWithMark(text);
 }
 
