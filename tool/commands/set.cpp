@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "arg_parser.h"
 #include "board/monitor_report.h"
 #include "board_report.h"
 #include "command.h"
 #include "encoder_report.h"
 #include "json_records.h"
+#include "mode_arguments.h"
 #include "mode_set.h"
 #include "parse.h"
 #include "session.h"
@@ -18,29 +18,10 @@
 namespace {
 
 tool::CommandResult RunSet(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("set", args);
-    std::string mode;
-    std::optional<uint32_t> pitch;
-    bool conservative = false;
-    std::optional<std::vector<uint32_t>> reserve;
-    parser.positional("MODE", mode);
-    parser.option("--pitch", pitch);
-    parser.flag("--conservative", conservative);
-    parser.option("--reserve", reserve, 2);
-    parser.done();
+    const tool::ModeArguments arguments = tool::ParseModeArguments("set", args);
+    std::string text = tool::ApplyReservation(session, arguments);
 
-    ModeRequest request = tool::ParseMode(mode);
-    if (pitch) request.PitchPixels = *pitch;
-    if (conservative) request.RefreshWord |= RUZIRU_REFRESH_CONSERVATIVE;
-
-    std::string text;
-    if (reserve) {
-        ReservationRecord reservation{(*reserve)[0], (*reserve)[1]};
-        const int32_t reserved = session.Call(RuziruSetMemoryReservation, 0, &reservation);
-        text += fmt::format("SetMemoryReservation: {}\n", reserved);
-    }
-
-    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, request);
+    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, arguments.request);
     const TimingRecord& timing = session.context()->CurrentTiming;
     board::Board& board = session.board();
     const board::MonitorReport monitor = board::monitor_report(board);
