@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,17 @@ using tool_support::ReadFile;
 using tool_support::RunTool;
 using tool_support::ScratchDir;
 
+// The contents of the SVG's <text> elements, in document order. A plain scan: std::regex
+// trips GCC's maybe-uninitialized warning in optimised sanitizer builds.
 std::vector<std::string> TextElements(const std::string& svg) {
     std::vector<std::string> texts;
-    const std::regex element("<text[^>]*>([^<]*)</text>");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-         it != std::sregex_iterator(); ++it)
-        texts.push_back((*it)[1]);
+    for (size_t open = svg.find("<text"); open != std::string::npos;
+         open = svg.find("<text", open + 1)) {
+        const size_t start = svg.find('>', open);
+        const size_t end = svg.find("</text>", start);
+        if (start == std::string::npos || end == std::string::npos) break;
+        texts.push_back(svg.substr(start + 1, end - start - 1));
+    }
     return texts;
 }
 
