@@ -51,20 +51,23 @@ void BusSenseRead(benchmark::State& state) {
 }
 BENCHMARK(BusSenseRead);
 
-// The delays' polling: latch, low byte, high byte; three accesses an iteration.
-void TimerLatchAndRead(benchmark::State& state) {
+// A short delay's timer work: the counter loaded, then four polls of latch, low byte and high
+// byte; fifteen accesses an iteration.
+void TimerLoadAndPoll(benchmark::State& state) {
     bench_support::InitialisedBoard b;
-    PortWrite8(0x43, 0xB6);
-    PortWrite8(0x42, 0xFF);
-    PortWrite8(0x42, 0xFF);
     for (auto _ : state) {
-        PortWrite8(0x43, 0x80);
-        benchmark::DoNotOptimize(PortRead8(0x42));
-        benchmark::DoNotOptimize(PortRead8(0x42));
+        PortWrite8(0x43, 0xB6);
+        PortWrite8(0x42, 0xFF);
+        PortWrite8(0x42, 0xFF);
+        for (int poll = 0; poll < 4; ++poll) {
+            PortWrite8(0x43, 0x80);
+            benchmark::DoNotOptimize(PortRead8(0x42));
+            benchmark::DoNotOptimize(PortRead8(0x42));
+        }
     }
-    state.SetItemsProcessed(3 * state.iterations());
+    state.SetItemsProcessed(15 * state.iterations());
 }
-BENCHMARK(TimerLatchAndRead);
+BENCHMARK(TimerLoadAndPoll);
 
 // A 32-bit read of the register window with the read mode selected.
 void WindowRead(benchmark::State& state) {

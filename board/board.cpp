@@ -12,14 +12,6 @@
 
 namespace board {
 
-namespace {
-Board* g_attached = nullptr;
-
-uint32_t open_bus(unsigned bits) {
-    return bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-}
-}  // namespace
-
 Board::Board(BoardOptions options) : options_(std::move(options)) {
     if (options_.bus_ns < 10 || options_.bus_ns > 100000)
         throw std::invalid_argument("bus time must be 10 to 100000 ns");
@@ -34,17 +26,14 @@ Board::Board(BoardOptions options) : options_(std::move(options)) {
 }
 
 Board::~Board() {
-    if (g_attached == this) g_attached = nullptr;
+    if (attached_ == this) attached_ = nullptr;
 }
 
-Board::Attachment::Attachment(Board& board) : previous_(g_attached) {
-    g_attached = &board;
+Board::Attachment::Attachment(Board& board) : previous_(attached_) {
+    attached_ = &board;
 }
 Board::Attachment::~Attachment() {
-    g_attached = previous_;
-}
-Board* Board::attached() {
-    return g_attached;
+    attached_ = previous_;
 }
 
 void Board::plug(uint16_t port, PortDevice& device) {
@@ -52,23 +41,8 @@ void Board::plug(uint16_t port, PortDevice& device) {
     ports_[port] = &device;
 }
 
-uint32_t Board::in(uint16_t port, unsigned bits) {
-    PortDevice* device = port < kPorts ? ports_[port] : nullptr;
-    uint32_t value = device != nullptr ? device->in(port, bits) : open_bus(bits);
-    if (bits < 32) value &= (1u << bits) - 1;
-    if (trace_.active()) trace_.log({now_ns_, false, static_cast<uint8_t>(bits), port, value});
-    ++port_accesses_;
-    now_ns_ += options_.bus_ns;
-    return value;
-}
-
-void Board::out(uint16_t port, unsigned bits, uint32_t value) {
-    if (bits < 32) value &= (1u << bits) - 1;
-    if (trace_.active()) trace_.log({now_ns_, true, static_cast<uint8_t>(bits), port, value});
-    PortDevice* device = port < kPorts ? ports_[port] : nullptr;
-    if (device != nullptr) device->out(port, bits, value);
-    ++port_accesses_;
-    now_ns_ += options_.bus_ns;
+void Board::log_access(bool write, unsigned bits, uint16_t port, uint32_t value) {
+    trace_.log({now_ns_, write, static_cast<uint8_t>(bits), port, value});
 }
 
 }  // namespace board

@@ -42,11 +42,30 @@ class Board {
         Board* previous_;
     };
     [[nodiscard]] Attachment attach() { return Attachment(*this); }
-    static Board* attached();
+    static Board* attached() { return attached_; }
 
-    // One bus access each: costs bus_ns of virtual time and is traced.
-    uint32_t in(uint16_t port, unsigned bits);
-    void out(uint16_t port, unsigned bits, uint32_t value);
+    // One bus access each: costs bus_ns of virtual time and is traced. Defined here so that
+    // the platform functions reach the device in one call: every access of a mode set comes
+    // through them.
+    uint32_t in(uint16_t port, unsigned bits) {
+        PortDevice* device = port < kPorts ? ports_[port] : nullptr;
+        uint32_t value = device != nullptr ? device->in(port, bits) : open_bus(bits);
+        if (bits < 32) value &= (1u << bits) - 1;
+        if (trace_.active()) [[unlikely]]
+            log_access(false, bits, port, value);
+        ++port_accesses_;
+        now_ns_ += options_.bus_ns;
+        return value;
+    }
+    void out(uint16_t port, unsigned bits, uint32_t value) {
+        if (bits < 32) value &= (1u << bits) - 1;
+        if (trace_.active()) [[unlikely]]
+            log_access(true, bits, port, value);
+        PortDevice* device = port < kPorts ? ports_[port] : nullptr;
+        if (device != nullptr) device->out(port, bits, value);
+        ++port_accesses_;
+        now_ns_ += options_.bus_ns;
+    }
 
     // Devices plug themselves into the ports they decode.
     void plug(uint16_t port, PortDevice& device);
@@ -75,6 +94,14 @@ class Board {
 
   private:
     static constexpr unsigned kPorts = 0x400;  // the ISA I/O range the board decodes
+
+    // What a read of a port no device decodes returns: every data line high.
+    static uint32_t open_bus(unsigned bits) { return bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+
+    static inline Board* attached_ = nullptr;
+
+    // Out of line, so that an access with the trace off builds no record.
+    void log_access(bool write, unsigned bits, uint16_t port, uint32_t value);
 
     BoardOptions options_;
     uint64_t now_ns_ = 0;

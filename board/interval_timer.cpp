@@ -6,7 +6,18 @@ namespace board {
 
 namespace {
 constexpr uint64_t kNsPerSecond = 1000000000;
-}
+
+#ifdef __SIZEOF_INT128__
+// 2^64 x kInputHz / 1e9, rounded up. Below 2^35 ns (34 s; the delays restart the count every
+// few hundred microseconds) the rounding adds less than the least fraction of a tick that
+// ns x kInputHz / 1e9 can have, so one multiply gives the exact floor.
+constexpr uint64_t kTicksPerNsScaled =
+    static_cast<uint64_t>((static_cast<unsigned __int128>(IntervalTimer::kInputHz) << 64) /
+                          kNsPerSecond) +
+    1;
+constexpr uint64_t kScaledTicksLimitNs = uint64_t{1} << 35;
+#endif
+}  // namespace
 
 IntervalTimer::IntervalTimer(Board& board) : board_(board) {
     for (uint16_t port : {0x42, 0x43, 0x61})
@@ -14,6 +25,11 @@ IntervalTimer::IntervalTimer(Board& board) : board_(board) {
 }
 
 uint64_t IntervalTimer::ticks_in(uint64_t ns) {
+#ifdef __SIZEOF_INT128__
+    if (ns < kScaledTicksLimitNs)
+        return static_cast<uint64_t>((static_cast<unsigned __int128>(ns) * kTicksPerNsScaled) >>
+                                     64);
+#endif
     // Split so that the product never leaves 64 bits, however long the board has run.
     return (ns / kNsPerSecond) * kInputHz + (ns % kNsPerSecond) * kInputHz / kNsPerSecond;
 }
@@ -24,21 +40,37 @@ uint64_t IntervalTimer::elapsed_ticks() const {
     return frozen_ticks_ + ticks_in(board_.now_ns() - start_ns_);
 }
 
+// ticks % period. The delays read the counter every few ticks: a step forward by less than a
+// period from the last answer needs no 64-bit division (a step back wraps and fails the test).
+uint32_t IntervalTimer::phase(uint64_t ticks, uint32_t period) const {
+    if (period == phase_period_ && ticks - phase_ticks_ < period) {
+        uint32_t next = phase_ + static_cast<uint32_t>(ticks - phase_ticks_);
+        if (next >= period) next -= period;
+        phase_ = next;
+    } else {
+        // After a reload the count starts again below one period.
+        phase_period_ = period;
+        phase_ = static_cast<uint32_t>(ticks < period ? ticks : ticks % period);
+    }
+    phase_ticks_ = ticks;
+    return phase_;
+}
+
 uint16_t IntervalTimer::counter() const {
     uint64_t t = elapsed_ticks();
     uint32_t r = reload_;
+    // Square wave (modes 3 and 7), the delays' mode: the counter falls by 2 every clock and
+    // reloads each half period.
+    if ((mode_ | 4) == 7) {
+        uint32_t even = r & ~1u;
+        uint32_t half = even / 2;
+        if (half == 0) return static_cast<uint16_t>(even);
+        return static_cast<uint16_t>(even - 2 * phase(t, half));
+    }
     switch (mode_) {
-        case 3:
-        case 7: {
-            // Square wave: the counter falls by 2 every clock and reloads each half period.
-            uint32_t even = r & ~1u;
-            uint32_t half = even / 2;
-            if (half == 0) return static_cast<uint16_t>(even);
-            return static_cast<uint16_t>(even - 2 * (t % half));
-        }
         case 2:
         case 6:
-            return static_cast<uint16_t>(r - (t % r));
+            return static_cast<uint16_t>(r - phase(t, r));
         default:
             return static_cast<uint16_t>(r - t);  // one-shot modes count down and wrap
     }
@@ -49,7 +81,8 @@ bool IntervalTimer::output() const {
     uint64_t t = elapsed_ticks();
     uint32_t even = reload_ & ~1u;
     if (even == 0) return true;
-    return (t % even) < even / 2;
+    const uint64_t in_period = t < even ? t : t % even;  // the delays read it just after a load
+    return in_period < even / 2;
 }
 
 void IntervalTimer::start_counting() {
@@ -115,13 +148,14 @@ uint8_t IntervalTimer::read_counter() {
     return byte;
 }
 
-uint32_t IntervalTimer::in(uint16_t port, unsigned /*bits*/) {
+// The delays poll the counter through these two: everything they call is inlined into them.
+[[gnu::flatten]] uint32_t IntervalTimer::in(uint16_t port, unsigned /*bits*/) {
     if (port == 0x42) return read_counter();
     if (port == 0x61) return (control_port_ & 0x0F) | (output() ? 0x20 : 0);
     return 0xFF;
 }
 
-void IntervalTimer::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
+[[gnu::flatten]] void IntervalTimer::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
     uint8_t byte = static_cast<uint8_t>(value);
     if (port == 0x43) {
         write_control(byte);

@@ -33,6 +33,7 @@ class IntervalTimer : public PortDevice {
 
   private:
     uint64_t elapsed_ticks() const;
+    uint32_t phase(uint64_t ticks, uint32_t period) const;
     void write_control(uint8_t value);
     void write_counter(uint8_t value);
     uint8_t read_counter();
@@ -51,6 +52,10 @@ class IntervalTimer : public PortDevice {
     bool read_high_next_ = false;
     bool latched_ = false;
     uint16_t latch_ = 0;
+    // The last phase() answer, ticks % period, carried forward to the next one.
+    mutable uint32_t phase_period_ = 0;
+    mutable uint64_t phase_ticks_ = 0;
+    mutable uint32_t phase_ = 0;
 };
 
 }  // namespace board

@@ -14,6 +14,7 @@ void Trace::open_file(const std::string& path) {
     if (file == nullptr) throw std::runtime_error("cannot write the trace file " + path);
     if (file_ != nullptr) std::fclose(file_);
     file_ = file;
+    active_ = true;
 }
 
 std::string Trace::format(const PortAccess& access) {

@@ -28,8 +28,12 @@ class Trace {
 
     // Opens (truncates) the trace file; throws std::runtime_error when it cannot.
     void open_file(const std::string& path);
-    void set_recording(bool on) { recording_ = on; }
-    bool active() const { return file_ != nullptr || recording_; }
+    void set_recording(bool on) {
+        recording_ = on;
+        active_ = file_ != nullptr || recording_;
+    }
+    // Checked on every port access: one flag, kept up to date by open_file and set_recording.
+    bool active() const { return active_; }
 
     void log(const PortAccess& access);
 
@@ -42,6 +46,7 @@ class Trace {
   private:
     std::FILE* file_ = nullptr;
     bool recording_ = false;
+    bool active_ = false;
     std::vector<PortAccess> recorded_;
 };
 

@@ -1,0 +1,131 @@
+// The board's quick ways to its answers give what the plain ways give: the firmware's nearest
+// synthesiser setting against a walk through every setting, and the interval timer's counter,
+// carried forward from one reading to the next, against its count from the load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "board/board.h"
+#include "board/interval_timer.h"
+#include "board/register_window.h"
+#include "board/synthesiser_search.h"
+
+namespace {
+
+using board::RegisterWindow;
+using board::SynthesiserSetting;
+
+// Every M, N and P in that order; the first of the nearest wins.
+SynthesiserSetting NearestByWalkingEverySetting(uint32_t wanted_hz) {
+    const uint32_t wanted =
+        std::clamp(wanted_hz, board::kSynthesiserMinHz, board::kSynthesiserMaxHz);
+    SynthesiserSetting best;
+    uint32_t best_distance = UINT32_MAX;
+    for (uint32_t m = 15; m <= 45; ++m)
+        for (uint32_t n = 1; n <= 255; ++n)
+            for (uint32_t p = 0; p <= 4; ++p) {
+                const uint32_t hz = RegisterWindow::decode_synthesiser(p << 16 | n << 8 | m);
+                if (hz < board::kSynthesiserMinHz || hz > board::kSynthesiserMaxHz) continue;
+                const uint32_t distance = hz > wanted ? hz - wanted : wanted - hz;
+                if (distance >= best_distance) continue;
+                best = {m, n, p, hz};
+                best_distance = distance;
+            }
+    return best;
+}
+
+TEST(BoardFastPaths, NearestSynthesiserSettingIsTheFirstNearestOfAllSettings) {
+    std::vector<uint32_t> wanted = {0,         1,         3999999,   4000000,   4000001,
+                                    25175000,  40000000,  65000000,  205999999, 206000000,
+                                    206000001, 300000000, UINT32_MAX};
+    // Across the range, on a step that meets no pattern of the reference.
+    for (uint32_t hz = 4000000; hz <= 206000000; hz += 404041)
+        wanted.push_back(hz);
+    // Outputs themselves, and the points halfway between neighbouring outputs of one M and P,
+    // where two settings are equally near and the order decides.
+    for (uint32_t m : {15u, 16u, 29u, 45u})
+        for (uint32_t p = 0; p <= 4; ++p)
+            for (uint32_t n : {20u, 77u, 128u, 254u}) {
+                const uint32_t low = RegisterWindow::decode_synthesiser(p << 16 | n << 8 | m);
+                const uint32_t high =
+                    RegisterWindow::decode_synthesiser(p << 16 | (n + 1) << 8 | m);
+                wanted.insert(wanted.end(), {low, high, low + (high - low) / 2});
+            }
+    for (uint32_t hz : wanted) {
+        SCOPED_TRACE(hz);
+        const SynthesiserSetting expected = NearestByWalkingEverySetting(hz);
+        const SynthesiserSetting found = board::nearest_synthesiser_setting(hz);
+        EXPECT_EQ(found.word(), expected.word());
+        EXPECT_EQ(found.hz, expected.hz);
+    }
+}
+
+// Input clocks in a time: the floor of ns x 1,193,182 / 1e9, also where the fraction is at its
+// largest (ns x 596,591 one below a multiple of 5e8) just under and over 2^35 ns.
+TEST(BoardFastPaths, TicksInATimeAreTheFloorOfItsClocks) {
+    auto exact = [](uint64_t ns) {
+        const uint64_t hz = board::IntervalTimer::kInputHz;
+        return ns / 1000000000 * hz + ns % 1000000000 * hz / 1000000000;
+    };
+    std::vector<uint64_t> times = {0,           1,           837,         838,         1000,
+                                   999999999,   1000000000,  32978437489, 33478437489, 33978437489,
+                                   34359738367, 34359738368, 34838175857, 47478437489, UINT64_MAX};
+    for (uint64_t ns = 0; ns < 200000; ns += 7)
+        times.push_back(ns);
+    uint64_t x = 0x9E3779B97F4A7C15;  // xorshift, over the whole 64-bit range and below 2^35
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        times.insert(times.end(), {x, x >> 29});
+    }
+    for (uint64_t ns : times)
+        ASSERT_EQ(board::IntervalTimer::ticks_in(ns), exact(ns)) << ns << " ns";
+}
+
+// Counter readings at steps short and long against the count since the load: mode 3 falls by
+// 2 a tick and reloads every half period, mode 2 falls by 1 and reloads every period.
+TEST(BoardFastPaths, TimerCounterFollowsTheCountFromTheLoad) {
+    struct Case {
+        uint8_t command;
+        uint32_t reload;
+    };
+    for (const Case c : {Case{0xB6, 0xFFFF}, Case{0xB6, 0x0550}, Case{0xB4, 0x1234}}) {
+        SCOPED_TRACE(c.reload);
+        board::Board b;
+        board::IntervalTimer& timer = b.timer();
+        b.out(0x61, 8, 0x01);  // gate on
+        b.out(0x43, 8, c.command);
+        b.out(0x42, 8, c.reload & 0xFF);
+        const uint64_t loaded_ns = b.now_ns();  // the count starts with the high byte
+        b.out(0x42, 8, c.reload >> 8);
+        // Steps short, just under, at and over one reload period, and far beyond.
+        const uint64_t period = c.command == 0xB6 ? c.reload / 2 : c.reload;
+        auto ns = [](uint64_t ticks) {
+            return ticks * 1000000000 / board::IntervalTimer::kInputHz;
+        };
+        const uint64_t steps_ns[] = {1000,
+                                     3000,
+                                     7,
+                                     0,
+                                     ns(period - 3),
+                                     ns(period / 2),
+                                     ns(period),
+                                     ns(period + 1),
+                                     ns(2 * period - 1),
+                                     ns(period - 1),
+                                     5000000000,
+                                     11000};
+        for (int round = 0; round < 3; ++round)
+            for (uint64_t step : steps_ns) {
+                b.advance_ns(step);
+                const uint64_t ticks = board::IntervalTimer::ticks_in(b.now_ns() - loaded_ns);
+                const uint32_t expected = c.command == 0xB6
+                                              ? (c.reload & ~1u) - 2 * (ticks % (c.reload / 2))
+                                              : c.reload - ticks % c.reload;
+                ASSERT_EQ(timer.counter(), expected) << "at " << b.now_ns() << " ns";
+            }
+    }
+}
+
+}  // namespace
