@@ -122,7 +122,7 @@ tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
     std::optional<uint32_t> outputSize;
     parser.positional("NUMBER", number);
     parser.positional("OP", operation);
-    parser.positionals("V", values, 0, kMostValues);
+    parser.positionals("V1 V2 ...", values, 0, kMostValues);
     parser.option("--input-size", inputSize);
     parser.option("--output-size", outputSize);
     parser.done();
