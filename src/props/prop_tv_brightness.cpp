@@ -34,7 +34,7 @@ uint32_t StoreBrightness(TimingContext* context, uint32_t value) {
 
 // A register value below 51 (stored by another hand) answers as a negative brightness.
 uint32_t PropTvBrightness(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
             return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;

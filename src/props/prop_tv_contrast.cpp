@@ -28,7 +28,7 @@ uint32_t SetContrast(TimingContext* context, uint32_t value, bool test) {
 }  // namespace
 
 uint32_t PropTvContrast(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
             return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;

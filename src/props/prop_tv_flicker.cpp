@@ -27,7 +27,7 @@ uint32_t SetFlicker(TimingContext* context, uint32_t value, bool test) {
 }  // namespace
 
 uint32_t PropTvFlicker(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
             return FlickerApplicable(context) != 0 ? ResultDone : ResultNotApplicable;

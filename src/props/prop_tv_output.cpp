@@ -64,7 +64,7 @@ uint32_t StoreOutput(TimingContext* context, uint32_t value) {
 }  // namespace
 
 uint32_t PropTvOutput(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
             return ResultDone;

@@ -44,7 +44,7 @@ uint32_t SetPort(TimingContext* context, uint32_t value, bool test) {
 // "TvOutputPort" holds the port bits themselves, since Initialise loads the stored number
 // straight into Tv.OutputControl: a stored port comes back as the same OpGet value.
 uint32_t PropTvPort(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
             return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;

@@ -43,7 +43,7 @@ uint32_t AnswerPosition(void* output, TvPosition position, uint32_t result) {
 }  // namespace
 
 uint32_t PropTvPosition(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     if (!CurrentModeIsTv(context)) return ResultNotApplicable;
     switch (InputOperation(input)) {
         case OpQuery:
@@ -61,7 +61,6 @@ uint32_t PropTvPosition(TimingContext* context, const void* input, void* output,
         case OpStoreDefault:
             return StorePosition(context, input);
         case OpGetStoredDefault:
-            if (output == nullptr) return ResultNotAvailable;
             return AnswerPosition(output,
                                   ReadStoredTvPosition(context, context->CurrentRequest.Width,
                                                        context->CurrentRequest.Height),

@@ -33,7 +33,7 @@ uint32_t SetRate(TimingContext* context, uint32_t value, bool test) {
 }  // namespace
 
 uint32_t PropTvRate(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
             return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;

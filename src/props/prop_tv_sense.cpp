@@ -11,12 +11,11 @@ constexpr uint32_t kSenseBits = kSenseFirst | kSenseSecond;
 }  // namespace
 
 uint32_t PropTvSense(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
             return ResultDone;
         case OpGet:
-            if (output == nullptr) return ResultNotAvailable;
             return AnswerValue(output, SenseTvConnection(context), ResultDone);
         case OpGetRange:
             return AnswerValue(output, kSenseBits, ResultDone);

@@ -23,7 +23,7 @@ uint8_t WithVariant(uint32_t value, uint32_t group) {
 }  // namespace
 
 uint32_t PropTvVariant(TimingContext* context, const void* input, void* output, uint32_t) {
-    if (!TvPropertyAvailable(context, input)) return ResultNotAvailable;
+    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
             return VariantApplicable(context) != 0 ? ResultDone : ResultNotApplicable;

@@ -46,6 +46,12 @@ inline int32_t InputVertical(const void* input) {
     return static_cast<int32_t>(InputWord(input, kFirstValueWord + 1));
 }
 
+// The operations whose answer goes to the output area.
+inline bool AnswersInOutput(uint16_t operation) {
+    return operation == OpGet || operation == OpGetRange || operation == OpGetStoredDefault ||
+           operation == OpGetFactoryDefault;
+}
+
 inline void OutputWord(void* output, unsigned index, uint32_t value) {
     __builtin_memcpy(static_cast<uint8_t*>(output) + 4 * index, &value, sizeof value);
 }

@@ -4,6 +4,7 @@
 #include "miniport/settings.h"
 #include "miniport/value_names.h"
 #include "modes/mode_table.h"
+#include "props/property_io.h"
 #include "tv/encoder_registers.h"
 
 namespace ruziru {
@@ -26,8 +27,9 @@ bool HasBoth(uint8_t group, uint8_t pair) {
 
 }  // namespace
 
-bool TvPropertyAvailable(const TimingContext* context, const void* input) {
-    return (context->DisplayFlags & RUZIRU_DISPLAY_TV_ENCODER) != 0 && input != nullptr;
+bool TvPropertyAvailable(const TimingContext* context, const void* input, const void* output) {
+    if ((context->DisplayFlags & RUZIRU_DISPLAY_TV_ENCODER) == 0 || input == nullptr) return false;
+    return output != nullptr || !AnswersInOutput(InputOperation(input));
 }
 
 bool TvTimingsAllowed(const TimingContext* context) {

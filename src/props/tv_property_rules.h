@@ -11,8 +11,9 @@ namespace ruziru {
 // The second variant of either TV family.
 inline constexpr uint8_t kGroupsTvSecond = 0x28;
 
-// 0 when there is no TV encoder or no input record: every TV property then answers 0.
-bool TvPropertyAvailable(const TimingContext* context, const void* input);
+// false without a TV encoder, without an input record, or without an output area for an
+// operation that answers: the TV property then answers 0 and does nothing.
+bool TvPropertyAvailable(const TimingContext* context, const void* input, const void* output);
 
 // TimingGroupMask has a TV bit.
 bool TvTimingsAllowed(const TimingContext* context);

@@ -1,0 +1,200 @@
+// PropertyCall: the 21 slots, the request words passed on to the handlers, the operation codes
+// each handler refuses, and the requests no handler may act on (no encoder, no pointers).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "property_support.h"
+#include "props/property_handlers.h"
+
+namespace {
+
+using property_support::Output;
+using property_support::PropertyTest;
+using property_support::U;
+
+const uint16_t kAllOperations[] = {OpQuery,
+                                   OpSet,
+                                   OpGet,
+                                   OpGetRange,
+                                   OpTestSet,
+                                   OpStoreDefault,
+                                   OpGetStoredDefault,
+                                   OpGetFactoryDefault,
+                                   0x43};
+
+class PropertyProtocol : public PropertyTest {
+  protected:
+    // A TV mode is current (640x480 at 60 Hz, group 0x04), so that every handler would act.
+    void StartOnTv(board::BoardOptions options = {}) {
+        options.numbers.push_back({"TimingGroup", 4});
+        MakeInitialised(options);
+        ASSERT_GE(SetMode(640, 480, 16, 60), 0);
+        ASSERT_EQ(context_.CurrentModeIndex, 24u);
+        board().miniport().clear_requests();
+    }
+
+    // Nothing at all may happen: no port access, no settings request, no context change.
+    template <typename F>
+    void ExpectNoEffect(F&& f) {
+        board().miniport().clear_requests();
+        const TimingContext before = context_;
+        const auto accesses = Record(std::forward<F>(f));
+        EXPECT_TRUE(accesses.empty());
+        EXPECT_TRUE(board().miniport().requests().empty());
+        EXPECT_EQ(std::memcmp(&before, &context_, sizeof context_), 0);
+    }
+};
+
+TEST_F(PropertyProtocol, EmptySlotsAndNumbersPastTheTableAnswerZero) {
+    StartOnTv();
+    for (uint32_t number : {0u, 1u, 2u, 12u, 13u, 15u, 16u, 17u, 19u, 21u, 0x100u}) {
+        SCOPED_TRACE(number);
+        for (uint16_t op : kAllOperations) {
+            property_support::Answer answer{};
+            ExpectNoEffect([&] { answer = Prop(number, op, {1, 1}); });
+            EXPECT_EQ(answer.result, 0u);
+            EXPECT_EQ(answer.output, Output({}));
+        }
+        EXPECT_EQ(Call(RuziruPropertyCall, number, nullptr), 0);
+    }
+}
+
+// The request's three words reach the handler as its input, output and output size, and its
+// result comes back unchanged; neither record needs to be word-aligned.
+TEST_F(PropertyProtocol, RequestWordsArePassedToTheHandler) {
+    StartOnTv();
+    alignas(4) std::array<uint8_t, 40> input{};
+    alignas(4) std::array<uint8_t, 40> output{};
+    uint8_t* in = input.data() + 1;
+    uint8_t* out = output.data() + 3;
+    const uint16_t header[2] = {0, 20};
+    std::memcpy(in, header, sizeof header);
+    const uint16_t range = OpGetRange;
+    std::memcpy(in + 4, &range, sizeof range);
+
+    PropertyRequest request{in, out, 32};
+    EXPECT_EQ(Call(RuziruPropertyCall, 8, &request), ResultNotApplicable);
+    uint32_t word = 0;
+    std::memcpy(&word, out, sizeof word);
+    EXPECT_EQ(word, 29u);
+    EXPECT_EQ(ruziru::PropTvBrightness(context(), in, out, 32), ResultNotApplicable);
+
+    // Property 20 reads the output size from word 2.
+    const uint32_t item = 0x201;
+    std::memcpy(in + 8, &item, sizeof item);
+    for (auto [size, result] :
+         {std::pair{19u, ResultOutOfRange}, std::pair{20u, ResultRangeGiven}}) {
+        SCOPED_TRACE(size);
+        request.OutputSize = size;
+        EXPECT_EQ(Call(RuziruPropertyCall, 20, &request), result);
+    }
+    uint32_t answer[3];
+    std::memcpy(answer, out + 8, sizeof answer);
+    EXPECT_EQ(answer[0], 0x201u);
+    EXPECT_EQ(answer[1], 4u);
+    EXPECT_EQ(answer[2], 0u);
+}
+
+struct OperationCase {
+    uint32_t number;
+    uint16_t op;
+};
+
+// Operation codes a handler does not list: 5, and nothing happens.
+TEST_F(PropertyProtocol, UnlistedOperationsAreRefused) {
+    StartOnTv();
+    const OperationCase cases[] = {
+        {3, 3},
+        {3, 0x43},
+        {4, 0x12},
+        {5, 0x20},
+        {6, 0x23},
+        {7, OpSet},
+        {7, OpTestSet},
+        {7, OpStoreDefault},
+        {7, OpGetStoredDefault},
+        {7, OpGetFactoryDefault},
+        {8, 0xFFFF},
+        {9, 0x41},
+        {10, 0x99},
+        {11, 5},
+        {14, OpTestSet},
+        {14, OpGetRange},
+        {14, OpStoreDefault},
+        {14, OpGetStoredDefault},
+        {14, OpGetFactoryDefault},
+        {18, OpStoreDefault},
+        {18, OpGetStoredDefault},
+        {18, 3},
+        {20, 3},
+        {20, 0x10},
+    };
+    for (const OperationCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + " op " + std::to_string(c.op));
+        property_support::Answer answer{};
+        ExpectNoEffect([&] { answer = Prop(c.number, c.op, {1, 1}); });
+        EXPECT_EQ(answer.result, ResultBadOperation);
+        EXPECT_EQ(answer.output, Output({}));
+    }
+}
+
+// Without a TV encoder every TV property answers 0 to every operation and touches nothing;
+// the other properties do not depend on it.
+TEST_F(PropertyProtocol, TvPropertiesAnswerZeroWithoutEncoder) {
+    board::BoardOptions options;
+    options.tv_encoder = false;
+    MakeInitialised(options);
+    ASSERT_GE(SetMode(640, 480, 16, 60), 0);
+    board().miniport().clear_requests();
+    for (uint32_t number = 3; number <= 11; ++number) {
+        SCOPED_TRACE(number);
+        for (uint16_t op : kAllOperations) {
+            property_support::Answer answer{};
+            ExpectNoEffect([&] { answer = Prop(number, op, {1, 1}); });
+            EXPECT_EQ(answer.result, 0u) << "op " << op;
+            EXPECT_EQ(answer.output, Output({}));
+        }
+    }
+    EXPECT_EQ(Prop(14, OpQuery).result, 1u);
+    EXPECT_EQ(Prop(18, OpQuery).result, 1u);
+    EXPECT_EQ(Prop(20, OpQuery, {}, 8).result, 1u);
+}
+
+// A missing input record, or a missing output area for an operation that answers: 0, and
+// nothing is read, written or programmed.
+TEST_F(PropertyProtocol, MissingRecordsAnswerZero) {
+    StartOnTv();
+    std::vector<OperationCase> answering = {
+        {14, OpGet}, {18, OpGet}, {18, OpGetRange}, {18, OpGetFactoryDefault}};
+    for (uint32_t number = 3; number <= 11; ++number)
+        for (uint16_t op : {OpGet, OpGetRange, OpGetStoredDefault, OpGetFactoryDefault})
+            answering.push_back({number, op});
+    for (uint16_t op : {OpGet, OpGetRange, OpGetStoredDefault, OpGetFactoryDefault})
+        answering.push_back({20, op});
+
+    for (const OperationCase& c : answering) {
+        SCOPED_TRACE(std::to_string(c.number) + " op " + std::to_string(c.op));
+        std::array<uint32_t, 8> input{};
+        input[0] = 20u << 16;
+        input[1] = c.op;
+        input[2] = c.number == 20 ? 0x202 : 0;
+        PropertyRequest noOutput{input.data(), nullptr, 32};
+        ExpectNoEffect([&] { EXPECT_EQ(Call(RuziruPropertyCall, c.number, &noOutput), 0); });
+        PropertyRequest noInput{nullptr, nullptr, 32};
+        ExpectNoEffect([&] { EXPECT_EQ(Call(RuziruPropertyCall, c.number, &noInput), 0); });
+    }
+    for (uint32_t number : {3u, 8u, 10u, 14u, 18u, 20u}) {
+        SCOPED_TRACE(number);
+        ExpectNoEffect([&] { EXPECT_EQ(Call(RuziruPropertyCall, number, nullptr), 0); });
+        std::array<uint32_t, 8> input{};
+        input[1] = OpQuery;
+        PropertyRequest request{input.data(), nullptr, 0};
+        EXPECT_EQ(RUZIRU2(nullptr, RuziruPropertyCall, number, &request), 0);
+    }
+}
+
+}  // namespace
