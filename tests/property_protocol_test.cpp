@@ -9,6 +9,7 @@
 
 #include "property_support.h"
 #include "props/property_handlers.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -194,6 +195,62 @@ TEST_F(PropertyProtocol, MissingRecordsAnswerZero) {
         input[1] = OpQuery;
         PropertyRequest request{input.data(), nullptr, 0};
         EXPECT_EQ(RUZIRU2(nullptr, RuziruPropertyCall, number, &request), 0);
+    }
+}
+
+// The tool's prop command: the input record it builds, the sizes it passes, its output words
+// and its refusals of values that do not fit the record.
+TEST(PropCommand, BuildsTheRecordsAndReportsTheOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        int result;
+        std::vector<uint32_t> output;
+    };
+    const Case cases[] = {
+        {{"--number", "TvBrightness=40", "prop", "8", "2"}, 1, {4294967285u}},
+        {{"prop", "20", "0", "--input-size", "8"}, 1, {}},
+        {{"prop", "20", "0", "0x202", "--input-size", "12"}, 0, {}},
+        {{"prop", "20", "4", "0x201", "--output-size", "19"}, 4, {}},
+        {{"prop", "20", "4", "0x201", "--output-size", "20"}, 6, {U, U, 0x201, 4, 0}},
+        {{"prop", "14", "2", "640", "480", "8", "0", "0", "0x77"},
+         1,
+         {20u << 16, 2, 640, 480, 8, 7, 60, 0x77}},
+        {{"prop", "18", "1", "-3", "5"}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args.back());
+        const auto run = tool_support::RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]["result"], c.result);
+        const property_support::Words words = Output(c.output);
+        EXPECT_EQ(lines[0]["output"], nlohmann::json(words));
+    }
+
+    const auto human = tool_support::RunTool({"prop", "8", "0x42"});
+    EXPECT_EQ(human.status, 0);
+    EXPECT_NE(human.out.find("PropTvBrightness"), std::string::npos) << human.out;
+    EXPECT_NE(human.out.find("OpGetFactoryDefault"), std::string::npos) << human.out;
+    EXPECT_NE(human.out.find("ResultDone"), std::string::npos) << human.out;
+}
+
+TEST(PropCommand, RefusesValuesThatDoNotFitTheRecord) {
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"prop", "8", "1", "1", "2", "3", "4", "5", "6", "7"},
+             {"prop", "8", "0x10000"},
+             {"prop", "8", "1", "4294967296"},
+             {"prop", "10", "1", "-2147483649"},
+             {"prop", "20", "0", "--input-size", "65536"},
+             {"prop", "8"},
+         }) {
+        SCOPED_TRACE(args.back());
+        const auto run = tool_support::RunTool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("error: prop:", 0), 0u) << run.err;
+        EXPECT_TRUE(run.out.empty());
     }
 }
 
