@@ -35,8 +35,21 @@ uint32_t PostDividerExponent(uint32_t frequency) {
     return 0;
 }
 
-uint32_t CandidateFrequency(uint32_t n, uint32_t divider, uint32_t m) {
-    return n * kReference10Hz / (divider * m) * 10;
+// floor(n x 1,431,818 / (2^p x M)) is (n x scale[M]) >> (35 + p) with scale[M] = 1,431,818 x
+// ceil(2^35 / M): rounding the reciprocal up adds less than x / 2^35 to the quotient of
+// x = n x 1,431,818, and x stays below 2^29 < 2^35 / 45 for every n up to 255, too little to
+// carry the quotient past a whole number. The search thus makes no division.
+constexpr unsigned kReciprocalShift = 35;
+constexpr std::array<uint64_t, kLastM + 1> kCandidateScales = [] {
+    std::array<uint64_t, kLastM + 1> scales{};
+    for (uint32_t m = kFirstM; m <= kLastM; ++m)
+        scales[m] = kReference10Hz * (((uint64_t{1} << kReciprocalShift) + m - 1) / m);
+    return scales;
+}();
+
+// floor(n x reference / (2^p x M)) x 10, with shift = 35 + p.
+uint32_t CandidateFrequency(uint32_t n, unsigned shift, uint64_t scale) {
+    return static_cast<uint32_t>((n * scale) >> shift) * 10;
 }
 
 uint32_t Distance(uint32_t a, uint32_t b) {
@@ -53,34 +66,32 @@ uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, ui
     // The wanted frequency in thousandths of the reference, times the post-divider.
     const uint32_t step = divider * (10 * wanted / kReference100Hz);
 
+    const unsigned shift = kReciprocalShift + p;
+
     uint32_t bestError = kNoError;
     uint32_t bestM = 0;
     uint32_t bestN = 0;
-    uint32_t bestFrequency = 0;
     for (uint32_t candidateM = kFirstM; candidateM <= kLastM; ++candidateM) {
+        const uint64_t scale = kCandidateScales[candidateM];
         // The multiplier register has 8 bits: a larger estimate wraps and never wins.
         const uint32_t estimate = (step * candidateM / 1000) & 0xFF;
-        uint32_t achieved = CandidateFrequency(estimate, divider, candidateM);
-        uint32_t error = Distance(achieved, wanted);
+        const uint32_t estimateError = Distance(CandidateFrequency(estimate, shift, scale), wanted);
+        const uint32_t above = (estimate + 1) & 0xFF;
+        const uint32_t aboveFrequency = CandidateFrequency(above, shift, scale);
+        const uint32_t aboveError = Distance(aboveFrequency, wanted);
+        // The better of the two, the estimate on a tie; it replaces the best so far only when
+        // strictly better, as if each were tried against the best in turn.
+        const bool aboveWins = aboveError < estimateError && aboveFrequency <= kPllMaximumHz;
+        const uint32_t error = aboveWins ? aboveError : estimateError;
         if (error < bestError) {
             bestError = error;
             bestM = candidateM;
-            bestN = estimate;
-            bestFrequency = achieved;
-        }
-        const uint32_t above = (estimate + 1) & 0xFF;
-        achieved = CandidateFrequency(above, divider, candidateM);
-        error = Distance(achieved, wanted);
-        if (error < bestError && achieved <= kPllMaximumHz) {
-            bestError = error;
-            bestM = candidateM;
-            bestN = above;
-            bestFrequency = achieved;
+            bestN = aboveWins ? above : estimate;
         }
     }
     m = bestM;
     n = bestN;
-    frequency = bestFrequency;
+    frequency = CandidateFrequency(bestN, shift, kCandidateScales[bestM]);
     return 0;
 }
 
