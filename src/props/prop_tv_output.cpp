@@ -41,7 +41,8 @@ uint32_t SetOutput(TimingContext* context, uint32_t value, bool test) {
     if (value >= kOutputChoices) return ResultOutOfRange;
     const uint8_t old = context->TimingGroupMask;
     context->TimingGroupMask = static_cast<uint8_t>(GroupFor(value, context->TvTimingGroupMask));
-    // Choice 2 widens the groups of choice 1, so it is not validated.
+    // Choice 2 is not validated: under it every resolution keeps a row (the monitor-only ones
+    // are in group 2, the others have a row in every TV group).
     if (value != kTvWithMonitorSecond && !CurrentRequestStaysValid(context)) {
         context->TimingGroupMask = old;
         return ResultNotApplicable;
