@@ -222,14 +222,15 @@ TEST(SettingsCrash, KilledToolLosesNoReportedWrite) {
         const std::filesystem::path script_file = dir / ("script" + std::to_string(round));
         tool_support::WriteFile(script_file, text);
 
-        // Round 0 runs to the end and times a whole run; the others die somewhere in it.
+        // Round 0 runs to the end and times a whole run; the others die somewhere in it. The
+        // time of a whole run is the shortest one seen, so a slow first run on a loaded machine
+        // does not push the kills past the end of the later ones.
         const Clock::duration delay =
-            round == 0
-                ? std::chrono::seconds(120)
-                : std::chrono::duration_cast<Clock::duration>(full * 5 / 4 * (rng() % 1000) / 1000);
+            round == 0 ? std::chrono::seconds(120)
+                       : std::chrono::duration_cast<Clock::duration>(full * (rng() % 1000) / 1000);
         const ToolRun run = RunAndKill(
             {"--json", "--registry", store.string(), "script", script_file.string()}, delay);
-        if (round == 0) full = run.took;
+        if (round == 0 || (!run.killed && run.took < full)) full = run.took;
         if (run.killed) {
             ++kills;
         } else {
