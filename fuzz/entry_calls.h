@@ -64,6 +64,41 @@ inline constexpr std::array<uint32_t, 7> kPropertyOutputSizes = {0, 8, 16, 19, 2
 inline constexpr std::array<uint16_t, 7> kPropertyInputSizes = {8, 20, 12, 24, 0, 16, 32};
 // clang-format on
 
+// What a property may do: the bytes of the output area its answers fill, the result codes it
+// gives (a bit per code), and whether it needs the TV encoder.
+struct PropertyRules {
+    unsigned first;
+    unsigned end;
+    unsigned results;
+    bool tv;
+};
+
+inline PropertyRules RulesOf(uint32_t number) {
+    constexpr unsigned kTvResults = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 4 | 1u << 5;
+    constexpr unsigned kModeResults = 1u << 1 | 1u << 4 | 1u << 5;
+    switch (number) {
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 11:
+            return {0, 4, kTvResults, true};
+        case 10:
+            return {8, 24, kTvResults, true};
+        case 14:
+            return {0, 32, kModeResults, false};
+        case 18:
+            return {8, 24, kModeResults, false};
+        case 20:
+            return {8, 20, 1u << 0 | 1u << 1 | 1u << 3 | 1u << 4 | 1u << 5 | 1u << 6, false};
+        default:  // an empty slot
+            return {0, 0, 1u << 0, false};
+    }
+}
+
 // A number a handler or a match is likely to care about: small signed values, the sizes,
 // rates and depths of the mode table, or any 32-bit value.
 inline uint32_t Interesting(ByteReader& in) {
@@ -327,6 +362,7 @@ class EntryRun {
 
     std::string reservation(ByteReader& in, TimingContext* context) {
         ReservationRecord record{in.u16(), 0};
+        if (record.Lines == 0xFFFF) record.Lines = in.u32();  // any count, past the memory's
         record.Bytes = reserved_bytes(in);
         return check_call(
             RuziruSetMemoryReservation, in.u8(), context, null_buffer_ ? nullptr : &record,
@@ -480,6 +516,9 @@ class EntryRun {
             sizeChoice < 0xF0
                 ? detail::kPropertyOutputSizes[sizeChoice % detail::kPropertyOutputSizes.size()]
                 : in.u32()};
+        const bool encoder =
+            context != nullptr && (context->DisplayFlags & RUZIRU_DISPLAY_TV_ENCODER) != 0;
+        const detail::PropertyRules rules = detail::RulesOf(argument);
         return check_call(
             RuziruPropertyCall, argument, context, null_buffer_ ? nullptr : &request,
             [&](int32_t result) {
@@ -487,8 +526,18 @@ class EntryRun {
                     return std::string("PropertyCall returned no result code");
                 if (argument > 20 || context == nullptr || null_buffer_ || inner_null_first_)
                     return expect(result == ResultNotAvailable,
-                                  "PropertyCall without a handler or its input "
-                                  "did not answer 0");
+                                  "PropertyCall without a handler or its input did not "
+                                  "answer 0");
+                if (rules.tv && !encoder)
+                    return expect(result == ResultNotAvailable,
+                                  "a TV property answered without an encoder");
+                const bool allowed = ((rules.results >> result) & 1) != 0 ||
+                                     (result == ResultNotAvailable && inner_null_second_);
+                if (!allowed) return std::string("the property gave a result it never gives");
+                for (unsigned i = 0; i < output.size(); ++i)
+                    if ((i < rules.first || i >= rules.end) && output[i] != detail::kCanaryByte)
+                        return "the property wrote output byte " + std::to_string(i) +
+                               " outside its answer";
                 return std::string();
             });
     }
@@ -504,21 +553,27 @@ class EntryRun {
                                  inner_null_second_ ? nullptr : &answer};
         const bool encoder =
             context != nullptr && (context->DisplayFlags & RUZIRU_DISPLAY_TV_ENCODER) != 0;
-        return check_call(RuziruTvControl, argument, context, null_buffer_ ? nullptr : &request,
-                          [&](int32_t result) {
-                              if (result != 1 && result != static_cast<int32_t>(RUZIRU_TV_REFUSED))
-                                  return std::string("TvControl returned neither 1 nor 0xFFFF");
-                              const bool refused = !encoder || null_buffer_ || inner_null_first_ ||
-                                                   argument > 11 ||
-                                                   (input.Operation == 0 && inner_null_second_);
-                              if (refused)
-                                  return expect(result == static_cast<int32_t>(RUZIRU_TV_REFUSED),
-                                                "TvControl accepted what it must refuse");
-                              // Only a position can read as the marker the answer word starts with.
-                              return expect(result != 1 || input.Operation != 0 ||
-                                                answer != 0xCDCD || argument == 9,
-                                            "a TvControl get answered nothing");
-                          });
+        const TvSettings override = context_->TvOverride;
+        const uint32_t overrideActive = context_->TvOverrideActive;
+        return check_call(
+            RuziruTvControl, argument, context, null_buffer_ ? nullptr : &request,
+            [&](int32_t result) {
+                const bool getOnly = argument == 0 || (argument >= 2 && argument <= 4);
+                const bool refused = !encoder || null_buffer_ || inner_null_first_ ||
+                                     argument > 11 || argument == 10 ||
+                                     (input.Operation == 0 && inner_null_second_) ||
+                                     (getOnly && input.Operation != 0);
+                if (result != (refused ? static_cast<int32_t>(RUZIRU_TV_REFUSED) : 1))
+                    return std::string(refused ? "TvControl did what it must refuse"
+                                               : "TvControl refused what it must do");
+                if (input.Operation != 1 &&
+                    (std::memcmp(&override, &context_->TvOverride, sizeof override) != 0 ||
+                     overrideActive != context_->TvOverrideActive))
+                    return std::string("TvControl changed the override without a set");
+                // Only a position can read as the marker the answer word starts with.
+                return expect(refused || input.Operation != 0 || answer != 0xCDCD || argument == 9,
+                              "a TvControl get answered nothing");
+            });
     }
 
     board::Board& board_;
