@@ -72,8 +72,13 @@ uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, ui
     uint32_t bestM = 0;
     uint32_t bestN = 0;
     for (uint32_t candidateM = kFirstM; candidateM <= kLastM; ++candidateM) {
+        // The multiplier register has 8 bits: a larger estimate wraps and never wins. The
+        // estimate grows with M, so from the first M whose estimate passes 255 every later one
+        // wraps too, to candidates at least 256 x 14,318,180 / (D x 45) Hz (81 MHz / D) below
+        // the wish, while the estimate of M = 15, which never wraps, comes within
+        // 14,318 + 954,545 / D Hz of it: the search ends there with the same result.
+        if (step * candidateM >= 256 * 1000) break;
         const uint64_t scale = kCandidateScales[candidateM];
-        // The multiplier register has 8 bits: a larger estimate wraps and never wins.
         const uint32_t estimate = (step * candidateM / 1000) & 0xFF;
         const uint32_t estimateError = Distance(CandidateFrequency(estimate, shift, scale), wanted);
         const uint32_t above = (estimate + 1) & 0xFF;
