@@ -58,6 +58,16 @@ Miniport::Miniport(Board& board) : board_(board) {
     if (!options.numbers.empty() || !options.texts.empty()) store_.save();
 }
 
+namespace {
+// Appends, dropping the oldest half once the log is full (amortised: one move per entry).
+template <typename Entry>
+void AppendBounded(std::vector<Entry>& log, Entry entry) {
+    if (log.size() >= Miniport::kLogLimit)
+        log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(Miniport::kLogLimit / 2));
+    log.push_back(std::move(entry));
+}
+}  // namespace
+
 size_t Miniport::count(uint32_t code) const {
     return static_cast<size_t>(std::count_if(requests_.begin(), requests_.end(),
                                              [code](const Request& r) { return r.code == code; }));
@@ -80,8 +90,9 @@ uint32_t Miniport::control(uint32_t code, const void* input, uint32_t inputSize,
         *returned = 0;
         logged.status = kStatusIoDevice;
     }
-    requests_.push_back(std::move(logged));
-    return requests_.back().status;
+    const uint32_t status = logged.status;
+    AppendBounded(requests_, std::move(logged));
+    return status;
 }
 
 uint32_t Miniport::dispatch(uint32_t code, const void* input, uint32_t inputSize, void* output,
@@ -91,7 +102,7 @@ uint32_t Miniport::dispatch(uint32_t code, const void* input, uint32_t inputSize
             if (input == nullptr || inputSize < 32) return kStatusInvalidParameter;
             ModeSet words;
             std::memcpy(words.data(), input, 32);
-            mode_sets_.push_back(words);
+            AppendBounded(mode_sets_, words);
             return firmware_mode_set(board_, words) ? kStatusSuccess : kStatusInvalidParameter;
         }
         case kReadValue:

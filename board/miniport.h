@@ -51,7 +51,9 @@ class Miniport {
     const SettingsStore& store() const { return store_; }
     const std::vector<ModeSet>& mode_sets() const { return mode_sets_; }
 
-    // Every control request since power-on (or the last clear), in order.
+    // The control requests since power-on (or the last clear), in order; a board that runs for
+    // long keeps the latest kLogLimit of them, and of the mode sets, so its memory stays bounded.
+    static constexpr size_t kLogLimit = size_t{1} << 16;
     const std::vector<Request>& requests() const { return requests_; }
     void clear_requests() { requests_.clear(); }
     // Requests of one code in the log, e.g. the settings reads that reached the miniport.

@@ -1,6 +1,7 @@
 // How the board's firmware sets a synthesiser: of every coefficient set the synthesiser takes,
-// the one whose output lies nearest the wanted clock. The firmware has the time to look at all
-// of them; it shares nothing with the library's estimate.
+// the one whose output lies nearest the wanted clock (found from the two multipliers nearest
+// the wish for each divider pair, which gives what a look at every setting gives). It shares
+// nothing with the library's estimate.
 #pragma once
 
 #include <cstdint>
