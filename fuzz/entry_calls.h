@@ -20,6 +20,8 @@
 #include "board/board.h"
 #include "board/miniport.h"
 #include "fuzz/byte_reader.h"
+#include "fuzz/entry_records.h"
+#include "fuzz/property_rules.h"
 #include "hw/probes.h"
 #include "modes/mode_table.h"
 #include "ruziru/ruziru.h"
@@ -27,8 +29,9 @@
 namespace fuzz {
 
 // No call may take longer on the board. The slowest timed paths stay far below it: a TV
-// encoder that keeps no register costs 256 write-and-verify attempts (about 0.42 s) per
-// register, a full load five of them plus at most a few hundred position steps. The one wait
+// encoder that keeps no register costs 256 write-and-verify attempts (about a second at the
+// board's microsecond per port access) per register, a full load five of them plus at most a
+// few hundred position steps. The one wait
 // bounded by a count of reads instead, monitor sensing on a display stuck in blanking, adds
 // its reads at the board's bus time.
 inline constexpr uint64_t kMaxTimedCallNs = 20'000'000'000;
@@ -40,122 +43,6 @@ inline uint64_t MaxCallNs(const board::Board& board) {
 // million accesses to the board).
 inline constexpr unsigned kMaxCalls = 48;
 inline constexpr uint64_t kRunBudgetNs = 10'000'000'000;
-
-namespace detail {
-
-inline constexpr uint32_t kCanary = 0xCDCDCDCD;
-inline constexpr uint8_t kCanaryByte = 0xCD;
-inline constexpr uint32_t kDescriptorBytes = sizeof(ModeDescriptor);
-inline constexpr uint32_t kMaxDescriptors = 3 * ruziru::kModeRows;
-
-// clang-format off
-inline constexpr std::array<uint32_t, 20> kFunctions = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x1000, 0x1001, 0x1001, 0x1001, 0x1002, 0x1002,
-    0x1003, 0 /* read from the input */,
-};
-inline constexpr std::array<uint32_t, 8> kDescriptorBufferBytes = {
-    0, 79, 80, 81 * 80, 162 * 80, 243 * 80 + 79, 20000, 0 /* read from the input */,
-};
-inline constexpr std::array<uint16_t, 9> kPropertyOperations = {
-    OpQuery, OpSet, OpGet, OpGetRange, OpTestSet, OpStoreDefault, OpGetStoredDefault,
-    OpGetFactoryDefault, 3,
-};
-inline constexpr std::array<uint32_t, 7> kPropertyOutputSizes = {0, 8, 16, 19, 20, 24, 32};
-inline constexpr std::array<uint16_t, 7> kPropertyInputSizes = {8, 20, 12, 24, 0, 16, 32};
-// clang-format on
-
-// What a property may do: the bytes of the output area its answers fill, the result codes it
-// gives (a bit per code), and whether it needs the TV encoder.
-struct PropertyRules {
-    unsigned first;
-    unsigned end;
-    unsigned results;
-    bool tv;
-};
-
-inline PropertyRules RulesOf(uint32_t number) {
-    constexpr unsigned kTvResults = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 4 | 1u << 5;
-    constexpr unsigned kModeResults = 1u << 1 | 1u << 4 | 1u << 5;
-    switch (number) {
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 11:
-            return {0, 4, kTvResults, true};
-        case 10:
-            return {8, 24, kTvResults, true};
-        case 14:
-            return {0, 32, kModeResults, false};
-        case 18:
-            return {8, 24, kModeResults, false};
-        case 20:
-            return {8, 20, 1u << 0 | 1u << 1 | 1u << 3 | 1u << 4 | 1u << 5 | 1u << 6, false};
-        default:  // an empty slot
-            return {0, 0, 1u << 0, false};
-    }
-}
-
-// A number a handler or a match is likely to care about: small signed values, the sizes,
-// rates and depths of the mode table, or any 32-bit value.
-inline uint32_t Interesting(ByteReader& in) {
-    const uint8_t s = in.u8();
-    if (s < 0x80) return static_cast<uint32_t>(static_cast<int32_t>(s) - 0x40);
-    if (s < 0xC0) {
-        const ruziru::ModeEntry& row = ruziru::ModeTable[in.u8() % ruziru::kModeRows];
-        static constexpr uint32_t kDepths[] = {8, 16, 32, 15};
-        switch (s & 3) {
-            case 0:
-                return row.Width;
-            case 1:
-                return row.Height;
-            case 2:
-                return row.Refresh;
-            default:
-                return kDepths[(s >> 2) & 3];
-        }
-    }
-    return in.u32();
-}
-
-inline ModeRequest DecodeRequest(ByteReader& in) {
-    ModeRequest r{};
-    const uint8_t shape = in.u8();
-    if (shape < 0xC0) {
-        const ruziru::ModeEntry& row = ruziru::ModeTable[shape % ruziru::kModeRows];
-        static constexpr uint32_t kDepths[] = {8, 16, 32, 8, 16, 32, 15, 24};
-        r.Width = row.Width;
-        r.Height = row.Height;
-        r.BitsPerPixel = kDepths[in.u8() & 7];
-        const uint8_t extras = in.u8();
-        if (extras & 0x01) r.RefreshWord = row.Refresh;
-        if (extras & 0x02) r.RefreshWord = Interesting(in);
-        if (extras & 0x04) r.RefreshWord |= RUZIRU_REFRESH_CONSERVATIVE;
-        if (extras & 0x08) r.PitchPixels = Interesting(in);
-        if (extras & 0x10) r.Width = Interesting(in);
-        if (extras & 0x20) r.Height = Interesting(in);
-        if (extras & 0x40) r.AvailableLines = in.u32();
-        if (extras & 0x80) r.OutputFlags = in.u32();
-        return r;
-    }
-    r.Width = Interesting(in);
-    r.Height = Interesting(in);
-    r.BitsPerPixel = Interesting(in);
-    r.PitchPixels = Interesting(in);
-    r.RefreshWord = Interesting(in);
-    return r;
-}
-
-inline std::string Hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-}  // namespace detail
 
 class EntryRun {
   public:
