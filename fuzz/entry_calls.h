@@ -382,8 +382,11 @@ class EntryRun {
         const uint8_t number = in.u8();
         const uint32_t argument = number < 0xF0 ? number % 22u : in.u32();
         std::array<uint8_t, 32> input{};
+        const uint8_t sizeSelector = in.u8();
         const uint16_t inputSize =
-            detail::kPropertyInputSizes[in.u8() % detail::kPropertyInputSizes.size()];
+            sizeSelector < 0xF0
+                ? detail::kPropertyInputSizes[sizeSelector % detail::kPropertyInputSizes.size()]
+                : in.u16();
         const uint8_t op = in.u8();
         const uint16_t operation =
             op < 0xF0 ? detail::kPropertyOperations[op % detail::kPropertyOperations.size()]
