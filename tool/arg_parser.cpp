@@ -147,4 +147,9 @@ void ArgParser::fail(const std::string& message) const {
     throw UsageError(fmt::format("{}: {} (usage: {})", command_, message, Usage()));
 }
 
+uint16_t ArgParser::word16(const char* name, uint32_t value) const {
+    if (value > 0xFFFF) fail(fmt::format("{} {} does not fit 16 bits", name, value));
+    return static_cast<uint16_t>(value);
+}
+
 }  // namespace tool

@@ -65,6 +65,8 @@ class ArgParser {
 
     // "<command>: <message> (usage: <usage>)", as every argument error of a command reads.
     [[noreturn]] void fail(const std::string& message) const;
+    // A parsed number that goes into a 16-bit field of a record; fails when it does not fit.
+    uint16_t word16(const char* name, uint32_t value) const;
 
   private:
     std::string Usage() const;

@@ -23,7 +23,6 @@ constexpr size_t kFirstValueByte = 8;
 constexpr size_t kMostValues = (kRecordBytes - kFirstValueByte) / 4;
 constexpr uint32_t kUntouchedWord = 0xCDCDCDCD;
 constexpr uint32_t kDefaultInputSize = 20;
-constexpr uint32_t kHalfLimit = 0xFFFF;
 
 const char* PropertyName(uint32_t number) {
     switch (number) {
@@ -108,11 +107,6 @@ uint32_t ValueWord(const tool::ArgParser& parser, const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
-uint16_t Half(const tool::ArgParser& parser, const char* name, uint32_t value) {
-    if (value > kHalfLimit) parser.fail(fmt::format("{} {} does not fit 16 bits", name, value));
-    return static_cast<uint16_t>(value);
-}
-
 tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("prop", args);
     uint32_t number = 0;
@@ -128,8 +122,8 @@ tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
     parser.done();
 
     PropertyInput header{};
-    header.Size = Half(parser, "--input-size", inputSize.value_or(kDefaultInputSize));
-    header.Operation = Half(parser, "OP", operation);
+    header.Size = parser.word16("--input-size", inputSize.value_or(kDefaultInputSize));
+    header.Operation = parser.word16("OP", operation);
     std::array<uint32_t, kRecordWords> input{};
     std::memcpy(input.data(), &header, kFirstValueByte);
     for (size_t i = 0; i < values.size(); ++i)

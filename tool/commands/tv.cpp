@@ -11,12 +11,6 @@
 namespace {
 
 constexpr uint16_t kUntouchedWord = 0xCDCD;
-constexpr uint32_t kWordLimit = 0xFFFF;
-
-uint16_t Word(const tool::ArgParser& parser, const char* name, uint32_t value) {
-    if (value > kWordLimit) parser.fail(fmt::format("{} {} does not fit in 16 bits", name, value));
-    return static_cast<uint16_t>(value);
-}
 
 tool::CommandResult RunTv(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("tv", args);
@@ -28,8 +22,8 @@ tool::CommandResult RunTv(tool::Session& session, const tool::Args& args) {
     parser.positional("VALUE", value);
     parser.done();
 
-    TvControlInput input{0, Word(parser, "OP", operation),
-                         Word(parser, "VALUE", value.value_or(0))};
+    TvControlInput input{0, parser.word16("OP", operation),
+                         parser.word16("VALUE", value.value_or(0))};
     uint16_t word = kUntouchedWord;
     TvControlRequest request{&input, &word};
     int32_t result = session.Call(RuziruTvControl, code, &request);
