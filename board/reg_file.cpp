@@ -477,9 +477,9 @@ void WriteRegFile(const std::string& path, const RegFile& contents) {
     const std::string bytes = FormatRegFile(contents, path);
     std::filesystem::path target(path);
     std::string directory = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string temporary =
-        (std::filesystem::path(directory) / ("." + target.filename().string() + ".XXXXXX"))
-            .string();
+    std::string temporary = (std::filesystem::path(directory) /
+                             std::string(".").append(target.filename().string()).append(".XXXXXX"))
+                                .string();
 
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) throw RegFileError(path, 0, ErrnoText("cannot create a temporary file"));

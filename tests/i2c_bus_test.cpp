@@ -242,10 +242,10 @@ TEST_F(I2cBusTest, WriteVerifyRetriesUntilTheMaskedReadBackMatches) {
         EXPECT_EQ(result, c.result);
         ASSERT_EQ(accesses.size(), 2 * c.attempts);
         for (size_t i = 0; i < accesses.size(); ++i) {
-            std::string prefix = (i % 2 == 0 ? "W" : "R") + std::to_string(c.reg) + "=";
+            std::string prefix = Concat(i % 2 == 0 ? "W" : "R", std::to_string(c.reg), "=");
             EXPECT_EQ(accesses[i].substr(0, prefix.size()), prefix) << "transfer " << i;
         }
-        std::string first = "W" + std::to_string(c.reg) + "=" + tv_support::Hex(c.value);
+        std::string first = Concat("W", std::to_string(c.reg), "=", tv_support::Hex(c.value));
         EXPECT_EQ(accesses.front().substr(0, first.size()), first)
             << "the whole value byte is written";
     }

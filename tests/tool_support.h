@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "concat.h"
+
 namespace tool_support {
 
 struct ToolRun {
@@ -62,7 +64,8 @@ inline std::string Quoted(const std::string& arg) {
     std::string quoted = "'";
     for (char c : arg)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    quoted += '\'';
+    return quoted;
 }
 
 // Runs the tool with args, feeding stdin_text; captures stdout and stderr.
@@ -71,9 +74,9 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
     WriteFile(dir / "in", stdin_text);
     std::string command = Quoted(RUZIRU_TOOL_PATH);
     for (const auto& arg : args)
-        command += " " + Quoted(arg);
-    command += " <" + Quoted((dir / "in").string()) + " >" + Quoted((dir / "out").string()) +
-               " 2>" + Quoted((dir / "err").string());
+        command += Concat(" ", Quoted(arg));
+    command += Concat(" <", Quoted((dir / "in").string()), " >", Quoted((dir / "out").string()),
+                      " 2>", Quoted((dir / "err").string()));
     int raw = std::system(command.c_str());
     ToolRun run;
     if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);

@@ -12,6 +12,7 @@
 
 #include "board/options.h"
 #include "board/trace.h"
+#include "concat.h"
 
 namespace tv_support {
 
@@ -54,12 +55,15 @@ inline std::vector<BusStep> BusSteps(const std::vector<board::PortAccess>& acces
     uint8_t index = 0;
     int timer_bytes = -1;  // counter bytes still to come after a mode write to 0x43
     uint16_t reload = 0;
-    std::optional<size_t> open_wait;
+    // The wait step whose end is not seen yet (a plain index: GCC 12 at -O3 warns falsely that
+    // an optional one may be read uninitialised).
+    constexpr size_t kNoWait = SIZE_MAX;
+    size_t open_wait = kNoWait;
     for (const auto& a : accesses) {
         bool timer = a.port == 0x42 || a.port == 0x43 || a.port == 0x61;
-        if (open_wait && !timer) {
-            steps[*open_wait].wait_ns = a.ns - steps[*open_wait].ns;
-            open_wait.reset();
+        if (open_wait != kNoWait && !timer) {
+            steps[open_wait].wait_ns = a.ns - steps[open_wait].ns;
+            open_wait = kNoWait;
         }
         if (a.write && a.port == 0x3D4) index = static_cast<uint8_t>(a.value);
         if (a.write && a.port == 0x3D5 && index == 0x3F)
@@ -97,7 +101,7 @@ inline std::vector<std::string> StepWords(const std::vector<BusStep>& steps) {
                 words.push_back("d");
                 break;
             case BusStep::LongWait:
-                words.push_back("D" + std::to_string(LongUnits(s)));
+                words.push_back(Concat("D", std::to_string(LongUnits(s))));
                 break;
         }
     }
@@ -183,8 +187,8 @@ inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& step
     auto raw = [](const Segment& part) {
         std::string text = "?";
         for (const auto& b : part.bytes)
-            text += " " + Hex(b.value) + (b.ninth ? "-" : "+");
-        if (part.loose_bits) text += " (" + std::to_string(part.loose_bits) + " bits)";
+            text += Concat(" ", Hex(b.value), b.ninth ? "-" : "+");
+        if (part.loose_bits) text += Concat(" (", std::to_string(part.loose_bits), " bits)");
         return text + (part.stopped ? " P" : " Sr");
     };
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -193,8 +197,8 @@ inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& step
         bool framed = s.loose_bits == 0;
         if (framed && s.stopped && b.size() == 3 && b[0].value == 0xEA && !b[0].ninth &&
             !b[1].ninth) {
-            found.emplace_back(s.first_step, "W" + std::to_string(b[1].value) + "=" +
-                                                 Hex(b[2].value) + (b[2].ninth ? " nak" : ""));
+            found.emplace_back(s.first_step, Concat("W", std::to_string(b[1].value), "=",
+                                                    Hex(b[2].value), b[2].ninth ? " nak" : ""));
             continue;
         }
         if (framed && !s.stopped && b.size() == 2 && b[0].value == 0xEA && !b[0].ninth &&
@@ -202,8 +206,8 @@ inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& step
             const Segment& r = segments[i + 1];
             if (r.loose_bits == 0 && r.stopped && r.bytes.size() == 2 && r.bytes[0].value == 0xEB &&
                 !r.bytes[0].ninth && r.bytes[1].ninth) {
-                found.emplace_back(s.first_step,
-                                   "R" + std::to_string(b[1].value) + "=" + Hex(r.bytes[1].value));
+                found.emplace_back(s.first_step, Concat("R", std::to_string(b[1].value), "=",
+                                                        Hex(r.bytes[1].value)));
                 ++i;
                 continue;
             }
@@ -213,7 +217,7 @@ inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& step
     if (long_waits)
         for (size_t i = 0; i < steps.size(); ++i)
             if (steps[i].kind == BusStep::LongWait)
-                found.emplace_back(i, "D" + std::to_string(LongUnits(steps[i])));
+                found.emplace_back(i, Concat("D", std::to_string(LongUnits(steps[i]))));
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
