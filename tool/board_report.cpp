@@ -12,7 +12,7 @@
 
 namespace tool {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 constexpr uint8_t kLineOffsetLow = 0x13;

@@ -17,12 +17,12 @@ namespace tool {
 uint32_t LineOffset(board::Board& board);
 
 // {"crtc":[17 bytes in CrtcRegisterMap order],"line_offset","pll":[3 words],"board_state"}
-nlohmann::json ProgrammedJson(board::Board& board);
+nlohmann::ordered_json ProgrammedJson(board::Board& board);
 std::string ProgrammedText(board::Board& board);
 
 // {"attached","active","total","hsync","vsync","double_scan","pixel_clock","line_khz",
 //  "frame_hz","in_range"}
-nlohmann::json MonitorJson(const board::MonitorReport& report);
+nlohmann::ordered_json MonitorJson(const board::MonitorReport& report);
 // "800 x 600 at 60.33 Hz, line 37.89 kHz, pixel clock 40.01 MHz, within range" and the sync.
 std::string MonitorText(const board::MonitorReport& report);
 

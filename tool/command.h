@@ -32,9 +32,10 @@ class UsageError : public std::runtime_error {
 };
 
 struct CommandResult {
-    nlohmann::json json;  // the command's JSON object (the framework adds "cost" and "command")
-    std::string text;     // the same for a person, printed without --json
-    int exit_code = 0;    // 1 when the library refused (match, set, tv); otherwise 0
+    nlohmann::ordered_json
+        json;           // the command's JSON object (the framework adds "cost" and "command")
+    std::string text;   // the same for a person, printed without --json
+    int exit_code = 0;  // 1 when the library refused (match, set, tv); otherwise 0
 };
 
 // No: needs no board (tables, gtf). Yes: the context is initialised first and "cost" is added.

@@ -8,7 +8,7 @@
 
 namespace tool {
 
-nlohmann::json EncoderJson(const board::TvEncoder& encoder) {
+nlohmann::ordered_json EncoderJson(const board::TvEncoder& encoder) {
     const auto& registers = encoder.registers();
     return {{"present", encoder.present()},
             {"registers", std::vector<uint32_t>(registers.begin(), registers.end())},

@@ -14,7 +14,7 @@ class TvEncoder;
 namespace tool {
 
 // {"present","registers":[16],"position":[x,y],"writes","reads"}
-nlohmann::json EncoderJson(const board::TvEncoder& encoder);
+nlohmann::ordered_json EncoderJson(const board::TvEncoder& encoder);
 std::string EncoderText(const board::TvEncoder& encoder);
 
 }  // namespace tool

@@ -7,7 +7,7 @@
 
 namespace tool {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 namespace tool {
 
-nlohmann::json RequestJson(const ModeRequest& request);
-nlohmann::json TimingJson(const TimingRecord& timing);
-nlohmann::json TvSettingsJson(const TvSettings& settings);
+nlohmann::ordered_json RequestJson(const ModeRequest& request);
+nlohmann::ordered_json TimingJson(const TimingRecord& timing);
+nlohmann::ordered_json TvSettingsJson(const TvSettings& settings);
 // Every field of the context by name; the two pointers as the tables they name.
-nlohmann::json ContextJson(const TimingContext& context);
+nlohmann::ordered_json ContextJson(const TimingContext& context);
 
 // One line each: "800x600x16 pitch 800 px / 1600 B, 4096 lines, refresh 0x3c, output 0x1".
 std::string RequestText(const ModeRequest& request);

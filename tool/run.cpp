@@ -29,8 +29,9 @@ CommandResult RunCommand(Session& session, const Command& command, const Args& a
 void PrintResult(const CommandResult& result, bool json, std::FILE* out) {
     if (result.json.is_null() && result.text.empty()) return;  // printed as it went (script)
     if (json) {
-        fmt::print(out, "{}\n",
-                   result.json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        fmt::print(
+            out, "{}\n",
+            result.json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
         return;
     }
     fmt::print(out, "{}", result.text);

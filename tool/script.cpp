@@ -78,7 +78,10 @@ CommandResult RunScript(Session& session, const Args& args) {
             throw UsageError(fmt::format("line {}: {}", line.number, e.what()));
         }
         if (session.json()) {
-            result.json["command"] = line.text;
+            // The line first, then the command's own fields in their order.
+            nlohmann::ordered_json object = {{"command", line.text}};
+            if (result.json.is_object()) object.update(result.json);
+            result.json = std::move(object);
         } else {
             fmt::print("> {}\n", line.text);
         }

@@ -6,7 +6,7 @@
 
 namespace tool {
 
-nlohmann::json StoreValueJson(const std::vector<uint8_t>& bytes) {
+nlohmann::ordered_json StoreValueJson(const std::vector<uint8_t>& bytes) {
     if (board::IsTextValue(bytes)) return std::string(bytes.begin(), bytes.end() - 1);
     if (bytes.size() == 4) return board::NumberValue(bytes);
     return bytes;

@@ -11,7 +11,7 @@
 
 namespace tool {
 
-nlohmann::json StoreValueJson(const std::vector<uint8_t>& bytes);
+nlohmann::ordered_json StoreValueJson(const std::vector<uint8_t>& bytes);
 // The same for a person: "text" with quotes, 12 (0xc), or hex bytes.
 std::string StoreValueText(const std::vector<uint8_t>& bytes);
 // A UTF-16 value name as UTF-8; a lone surrogate becomes U+FFFD.

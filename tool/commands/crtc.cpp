@@ -11,7 +11,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using ruziru::CrtcImage;
 using ruziru::CrtcRegisterMap;
 using ruziru::kCrtcImageBytes;

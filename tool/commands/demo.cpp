@@ -18,14 +18,14 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // The mode the demo's display driver asks for, as a desktop would at start.
 constexpr ModeRequest kDesktopMode = {1024, 768, 16, 0, 0, 0, 60, 0};
 
 // What the demo found, step by step: a line for a person and the same in the JSON object.
 struct Story {
-    nlohmann::json json = nlohmann::json::object();
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
     std::string text;
 
     void tell(const std::string& line) { text += line + "\n"; }

@@ -19,7 +19,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // The parts of each axis from the monitor's view of the registers: the front porch runs from
 // the end of the picture to the start of the sync, the back porch from its end to the total.

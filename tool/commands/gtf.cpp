@@ -12,7 +12,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Beyond these the formula divides by zero or overflows its 32-bit products.
 constexpr uint32_t kMaxSize = 2048;

@@ -33,16 +33,16 @@ tool::CommandResult RunHardware(tool::Session& session, const tool::Args& args) 
     const board::Vga& vga = board.vga();
     const board::RegisterWindow& window = board.window();
 
-    nlohmann::json crtc = nlohmann::json::array();
+    nlohmann::ordered_json crtc = nlohmann::ordered_json::array();
     for (uint8_t value : vga.crtc_registers())
         crtc.push_back(value);
-    nlohmann::json sequencer = nlohmann::json::array();
+    nlohmann::ordered_json sequencer = nlohmann::ordered_json::array();
     for (unsigned i = 0; i < kSequencerRegisters; ++i)
         sequencer.push_back(vga.sequencer(static_cast<uint8_t>(i)));
-    nlohmann::json registers = nlohmann::json::object();
+    nlohmann::ordered_json registers = nlohmann::ordered_json::object();
     for (const auto& [address, value] : window.registers())
         registers[std::to_string(address)] = value;
-    nlohmann::json pll = nlohmann::json::array();
+    nlohmann::ordered_json pll = nlohmann::ordered_json::array();
     for (unsigned i = 0; i < kSynthesisers; ++i)
         pll.push_back(window.synthesiser_hz(i));
     const uint8_t state = board.miniport().state();
@@ -59,11 +59,11 @@ tool::CommandResult RunHardware(tool::Session& session, const tool::Args& args) 
             window.reg(board::RegisterWindow::kSynthesiser0 + 4 * i), window.synthesiser_hz(i));
     text += fmt::format("Board state {:#04x}\n", state);
 
-    nlohmann::json json = {{"crtc", crtc},
-                           {"sequencer", sequencer},
-                           {"window", registers},
-                           {"pll_hz", pll},
-                           {"board_state", state}};
+    nlohmann::ordered_json json = {{"crtc", crtc},
+                                   {"sequencer", sequencer},
+                                   {"window", registers},
+                                   {"pll_hz", pll},
+                                   {"board_state", state}};
     return {json, text, 0};
 }
 

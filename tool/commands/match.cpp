@@ -14,7 +14,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string ResultText(int32_t result) {
     if (result == RuziruDone) return "matched as asked";

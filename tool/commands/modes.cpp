@@ -10,7 +10,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr uint32_t kDescriptorBytes = sizeof(ModeDescriptor);
 

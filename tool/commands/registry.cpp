@@ -12,7 +12,7 @@ namespace {
 tool::CommandResult RunRegistry(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("registry", args);
     parser.done();
-    nlohmann::json values = nlohmann::json::object();
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
     std::string text;
     for (const auto& [name, bytes] : session.board().miniport().store().values()) {
         std::string key = tool::NameUtf8(name);

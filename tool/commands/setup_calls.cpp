@@ -12,8 +12,8 @@ namespace {
 constexpr uint32_t kInfoRecordBytes = sizeof(AdapterInfoRecord);  // the default word 0
 
 template <size_t N>
-nlohmann::json Words(const uint32_t (&words)[N]) {
-    return nlohmann::json(std::vector<uint32_t>(words, words + N));
+nlohmann::ordered_json Words(const uint32_t (&words)[N]) {
+    return nlohmann::ordered_json(std::vector<uint32_t>(words, words + N));
 }
 
 template <size_t N>

@@ -13,7 +13,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using namespace ruziru;
 
 const char* TimingKind(const ModeEntry& row) {
