@@ -331,6 +331,11 @@ struct DecodeCase {
     DisplayTiming expected;
 };
 
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DisplayTimingDecode : public BoardChips, public ::testing::WithParamInterface<DecodeCase> {};
 
 TEST_P(DisplayTimingDecode, DecodesTheCounterRegisters) {

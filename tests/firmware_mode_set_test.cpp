@@ -38,6 +38,11 @@ struct TimingCase {
     DisplayTiming seen;  // as the board's decoder reads the registers back
 };
 
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Monitor modes: the VESA CVT timings (cvt WIDTH HEIGHT RATE), the clock the nearest the
 // synthesiser makes; short pictures scanned twice; TV modes: the firmware's TV frames.
 const TimingCase kTimings[] = {

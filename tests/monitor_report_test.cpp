@@ -32,6 +32,11 @@ struct RateCase {
     bool in_range;
 };
 
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Each limit of the default range (30-96 kHz, 50-160 Hz, 230 MHz) exactly on it and one Hz
 // past it; the rates round to the nearest hundredth.
 const RateCase kRates[] = {

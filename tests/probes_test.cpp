@@ -60,6 +60,11 @@ struct SenseCase {
     uint32_t monitor;
 };
 
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const SenseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SenseMonitorScenario : public Probes, public ::testing::WithParamInterface<SenseCase> {};
 
 TEST_P(SenseMonitorScenario, StopsAtTheFirstLevelThatClearsTheComparator) {

@@ -54,6 +54,11 @@ struct RefreshCase {
     Texts stored = {};  // texts written by the call
 };
 
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const RefreshCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // clang-format off
 const RefreshCase kRefreshCases[] = {
     {"Query", std::nullopt, {}, OpQuery, {}, 1, Output({})},
@@ -141,6 +146,11 @@ struct PositionCase {
     bool programs = false;
     size_t writes = 0;  // settings writes of the call
 };
+
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const PositionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Mode k800x600{800, 600, 8, 60};  // HTotal 1056, HActive 800, HFrontPorch 40, sync 128
 const char kAdjustName[] = "Adjust800x600x8x60";

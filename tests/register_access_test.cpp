@@ -1,6 +1,8 @@
 // The register access layer on the virtual board: the exact port sequences of the CRTC and
 // window accesses, the CRTC image writes, the palette, and the two timer delays.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "board/interval_timer.h"
 #include "board/register_window.h"
@@ -65,6 +67,16 @@ struct WindowCase {
     uint8_t write_mode;
 };
 
+std::string WindowCaseName(const WindowCase& c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Saved%02X", c.saved);
+    return name;
+}
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << WindowCaseName(c);
+}
+
 class RegisterWindowAccess : public RegisterAccess,
                              public ::testing::WithParamInterface<WindowCase> {};
 
@@ -100,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(RegisterAccess, RegisterWindowAccess,
                          ::testing::Values(WindowCase{0x00, 0x03, 0x05, 0x07},
                                            WindowCase{0xA8, 0xAB, 0xAD, 0xAF},
                                            WindowCase{0xFF, 0xFB, 0xFD, 0xFF},
-                                           WindowCase{0x06, 0x03, 0x05, 0x07}));
+                                           WindowCase{0x06, 0x03, 0x05, 0x07}),
+                         [](const auto& info) { return WindowCaseName(info.param); });
 
 // The CRTC registers a write of the image reads first: those with a preserve mask.
 std::vector<uint8_t> RegistersRead(const std::vector<PortAccess>& accesses) {
@@ -146,6 +159,16 @@ struct MaskCase {
     uint8_t after;
 };
 
+std::string MaskCaseName(const MaskCase& c) {
+    char name[40];
+    std::snprintf(name, sizeof name, "Crtc%02XBefore%02XImage%02X", c.index, c.before, c.image);
+    return name;
+}
+
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << MaskCaseName(c);
+}
+
 class ImagePreserveMask : public RegisterAccess, public ::testing::WithParamInterface<MaskCase> {};
 
 TEST_P(ImagePreserveMask, KeepsMaskedBitsAndOrsTheImage) {
@@ -166,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{0x09, 8, 0x00, 0x20, 0x20},   // ... but the image can set it
                       MaskCase{0x1A, 14, 0xFF, 0x02, 0xFB},  // mask 0xF9
                       MaskCase{0x25, 15, 0xFF, 0x10, 0xF0},  // mask 0xE0
-                      MaskCase{0x2D, 16, 0xA5, 0x0F, 0xAF}));
+                      MaskCase{0x2D, 16, 0xA5, 0x0F, 0xAF}),
+    [](const auto& info) { return MaskCaseName(info.param); });
 
 TEST_F(RegisterAccess, ImageReadBackRewritesEveryRegisterUnchanged) {
     ruziru::UnlockExtendedRegisters(context());

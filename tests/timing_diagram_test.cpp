@@ -53,6 +53,10 @@ struct DiagramCase {
     std::vector<std::string> labels;
 };
 
+void PrintTo(const DiagramCase& c, std::ostream* os) {
+    *os << c.mode;
+}
+
 // Record 25 and record 37; the vertical front porch counts the blank lines before the sync
 // (VFrontPorch less one); a double-scanned mode counts the lines the CRTC scans.
 const DiagramCase kDiagrams[] = {

@@ -41,6 +41,11 @@ struct BusCase {
     uint32_t reported;  // by a get afterwards
 };
 
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const BusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BusTuning : public TuningControls, public ::testing::WithParamInterface<BusCase> {};
 
 TEST_P(BusTuning, SetsItsBitAndBit11AndReadsItBack) {

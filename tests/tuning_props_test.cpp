@@ -42,6 +42,11 @@ struct TuningCase {
     Numbers start = {};      // numbers in the store before Initialise
 };
 
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const TuningCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // clang-format off
 const TuningCase kTuningCases[] = {
     {"QueryWhole", Table::First, 8, OpQuery, {}, 1, Output({})},

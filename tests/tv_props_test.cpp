@@ -105,6 +105,11 @@ struct TvCase {
     Numbers start = {};                              // numbers in the store before Initialise
 };
 
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const TvCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TvPropertyTest : public PropertyTest {
   protected:
     void Enter(State state, const Numbers& start) {
@@ -372,6 +377,11 @@ struct StartUpCase {
     uint32_t answer;  // of OpGetStoredDefault, and of OpGet once the mode is set again
     Fields fields;    // after the next Initialise and mode set
 };
+
+// A case prints as its name, so the test names stay short and the same in every build.
+void PrintTo(const StartUpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // clang-format off
 const StartUpCase kStartUpCases[] = {
