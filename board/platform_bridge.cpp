@@ -1,6 +1,8 @@
 // The platform functions the library calls, defined by the virtual board: each reaches the
 // board attached to the process. Without one, port reads see an open bus and control requests
 // fail, as they would with no board in the machine.
+#include "platform/platform.h"
+
 #include <cstdint>
 
 #include "board/board.h"
@@ -8,7 +10,6 @@
 
 namespace {
 constexpr uint32_t kStatusInvalidHandle = 0xC0000008;
-constexpr uint32_t kStatusBufferTooSmall = 0xC0000023;
 }  // namespace
 
 extern "C" {
@@ -35,11 +36,13 @@ void PortWrite32(uint16_t port, uint32_t value) {
     if (board::Board* b = board::Board::attached()) b->out(port, 32, value);
 }
 
-uint32_t EngDeviceIoControl(uint32_t handle, uint32_t code, void* input, uint32_t inputSize,
-                            void* output, uint32_t outputSize, uint32_t* bytesReturned) {
+uint32_t PLATFORM_ENGINE_CALL EngDeviceIoControl(void* device, uint32_t code, void* input,
+                                                 uint32_t inputSize, void* output,
+                                                 uint32_t outputSize, uint32_t* bytesReturned) {
     if (bytesReturned != nullptr) *bytesReturned = 0;
     board::Board* b = board::Board::attached();
-    if (b == nullptr || handle != board::Board::kMiniportHandle) return kStatusInvalidHandle;
+    if (b == nullptr || reinterpret_cast<uintptr_t>(device) != board::Board::kMiniportHandle)
+        return kStatusInvalidHandle;
     uint32_t returned = 0;
     uint32_t status = b->miniport().control(code, input, inputSize, output, outputSize, &returned);
     if (bytesReturned != nullptr) *bytesReturned = returned;
@@ -47,18 +50,15 @@ uint32_t EngDeviceIoControl(uint32_t handle, uint32_t code, void* input, uint32_
 }
 
 // 8-bit text to UTF-16: each byte becomes one code unit (the names the library builds are
-// ASCII). Stops at the output's room; the bytes written are reported.
-uint32_t EngMultiByteToUnicodeN(uint16_t* output, uint32_t maxBytes, uint32_t* bytesOut,
-                                const char* input, uint32_t inputBytes) {
+// ASCII). Stops at the output's room; the bytes written are reported, none without a buffer.
+void PLATFORM_ENGINE_CALL EngMultiByteToUnicodeN(uint16_t* output, uint32_t maxBytes,
+                                                 uint32_t* bytesOut, char* input,
+                                                 uint32_t inputBytes) {
     uint32_t units = maxBytes / 2;
     if (units > inputBytes) units = inputBytes;
-    if (output == nullptr || input == nullptr) {
-        if (bytesOut != nullptr) *bytesOut = 0;
-        return kStatusBufferTooSmall;
-    }
+    if (output == nullptr || input == nullptr) units = 0;
     for (uint32_t i = 0; i < units; ++i)
         output[i] = static_cast<unsigned char>(input[i]);
     if (bytesOut != nullptr) *bytesOut = units * 2;
-    return 0;
 }
 }

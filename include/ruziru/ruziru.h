@@ -224,8 +224,26 @@ typedef struct TvControlInput {
     uint16_t Value;
 } TvControlInput;
 
+/* The calling convention of the exported entry: the graphics engine's APIENTRY, which on i386
+ * is __stdcall (RUZIRU2 removes its four arguments from the stack itself). Other targets have a
+ * single convention. */
+#if defined(__i386__) || defined(_M_IX86)
+#if defined(_MSC_VER)
+#define RUZIRU_APIENTRY __stdcall
+#else
+#define RUZIRU_APIENTRY __attribute__((__stdcall__))
+#endif
+#else
+#define RUZIRU_APIENTRY
+#endif
+
 /* The exported entry. */
-int32_t RUZIRU2(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);
+int32_t RUZIRU_APIENTRY RUZIRU2(TimingContext* context, uint32_t function, uint32_t argument,
+                                void* buffer);
+
+/* Its type, for a display driver that finds the entry by name in the loaded image. */
+typedef int32_t(RUZIRU_APIENTRY* RuziruEntryPoint)(TimingContext* context, uint32_t function,
+                                                   uint32_t argument, void* buffer);
 
 #ifdef __cplusplus
 }

@@ -49,9 +49,8 @@ void FillFunctionTable() {
 
 }  // namespace ruziru
 
-extern "C" __attribute__((visibility("default"))) int32_t RUZIRU2(TimingContext* context,
-                                                                  uint32_t function,
-                                                                  uint32_t argument, void* buffer) {
+extern "C" __attribute__((visibility("default"))) int32_t RUZIRU_APIENTRY
+RUZIRU2(TimingContext* context, uint32_t function, uint32_t argument, void* buffer) {
     using namespace ruziru;
     if (g_tableFilled == 0) {
         FillFunctionTable();

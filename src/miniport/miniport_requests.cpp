@@ -5,6 +5,12 @@
 namespace ruziru {
 
 namespace {
+// The engine names the miniport by a device handle; the context keeps it as the 32-bit word
+// the display driver passed in.
+void* MiniportDevice(const TimingContext* context) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(context->MiniportHandle));
+}
+
 uint32_t NameLength(const char* name) {
     uint32_t length = 0;
     while (name[length] != 0)
@@ -18,14 +24,14 @@ void MiniportSetMode(TimingContext* context, const ModeRequest& request) {
     // caller's record stays untouched whatever the miniport does with it.
     ModeRequest copy = request;
     uint32_t returned = 0;
-    EngDeviceIoControl(context->MiniportHandle, kMiniportSetMode, &copy, sizeof(copy), nullptr, 0,
+    EngDeviceIoControl(MiniportDevice(context), kMiniportSetMode, &copy, sizeof(copy), nullptr, 0,
                        &returned);
 }
 
 uint8_t ReadBoardState(TimingContext* context) {
     uint32_t word = 0;
     uint32_t returned = 0;
-    uint32_t result = EngDeviceIoControl(context->MiniportHandle, kMiniportReadState, nullptr, 0,
+    uint32_t result = EngDeviceIoControl(MiniportDevice(context), kMiniportReadState, nullptr, 0,
                                          &word, sizeof(word), &returned);
     if (result != 0) return 0;
     return static_cast<uint8_t>(word);
@@ -35,7 +41,7 @@ void UpdateBoardState(TimingContext* context, uint8_t keepMask, uint8_t newBits)
     uint32_t word = (ReadBoardState(context) & keepMask) | newBits;
     word &= 0xFF;
     uint32_t returned = 0;
-    EngDeviceIoControl(context->MiniportHandle, kMiniportWriteState, &word, sizeof(word), nullptr,
+    EngDeviceIoControl(MiniportDevice(context), kMiniportWriteState, &word, sizeof(word), nullptr,
                        0, &returned);
 }
 
@@ -48,16 +54,17 @@ uint32_t BuildValueRequest(const char* name, ValueRequest& request) {
     uint32_t length = NameLength(name) + 1;
     if (length > kValueRequestNameUnits) length = kValueRequestNameUnits - 1;
     uint32_t converted = 0;
-    uint32_t result =
-        EngMultiByteToUnicodeN(request.Name, kValueRequestNameBytes, &converted, name, length);
+    // The engine only reads the source text; its prototype just does not say so.
+    EngMultiByteToUnicodeN(request.Name, kValueRequestNameBytes, &converted,
+                           const_cast<char*>(name), length);
     request.Name[kValueRequestNameUnits - 1] = 0;
-    return result == 0 ? 0 : 1;
+    return 0;
 }
 
 uint32_t MiniportReadValue(TimingContext* context, ValueRequest& request, void* buffer,
                            uint32_t size, uint32_t* returned) {
     request.Size = size;
-    return EngDeviceIoControl(context->MiniportHandle, kMiniportReadValue, &request,
+    return EngDeviceIoControl(MiniportDevice(context), kMiniportReadValue, &request,
                               sizeof(request), buffer, size, returned);
 }
 
@@ -68,7 +75,7 @@ uint32_t MiniportWriteValue(TimingContext* context, ValueRequest& request, const
     request.DataAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
     uint32_t returned = 0;
     // The miniport only reads the data buffer.
-    return EngDeviceIoControl(context->MiniportHandle, kMiniportWriteValue, &request,
+    return EngDeviceIoControl(MiniportDevice(context), kMiniportWriteValue, &request,
                               sizeof(request), const_cast<void*>(data), size, &returned);
 }
 

@@ -55,7 +55,7 @@ uint8_t ReadBoardState(TimingContext* context);
 // Writes (state read AND keepMask) OR newBits.
 void UpdateBoardState(TimingContext* context, uint8_t keepMask, uint8_t newBits);
 
-// Fills request with the UTF-16 form of name; 0 on success, 1 when the name cannot be converted.
+// Fills request with the UTF-16 form of name; 0 on success, 1 when there is no name.
 uint32_t BuildValueRequest(const char* name, ValueRequest& request);
 // The request's result: 0 with *returned bytes stored into buffer, or non-zero.
 uint32_t MiniportReadValue(TimingContext* context, ValueRequest& request, void* buffer,
