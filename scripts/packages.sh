@@ -15,6 +15,10 @@ RUZIRU_PACKAGES_TEST=(sigrok-cli librsvg2-bin valgrind)
 RUZIRU_PACKAGES_I386=(g++-multilib libgtest-dev:i386 libfmt-dev:i386 libxcvt-dev:i386)
 # The libFuzzer build.
 RUZIRU_PACKAGES_FUZZ=(clang libclang-rt-14-dev)
+# The kernel-mode DLL: the mingw-w64 cross toolchain for i386.
+RUZIRU_PACKAGES_NT=(gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686)
+# Wine, which loads the DLL in the nt tests (needs the i386 architecture in dpkg).
+RUZIRU_PACKAGES_WINE=(wine32:i386)
 
 RUZIRU_APT_UPDATED=${RUZIRU_APT_UPDATED:-0}
 
