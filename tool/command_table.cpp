@@ -1,3 +1,5 @@
+// The command table: every command registers itself here, and main and the script runner look
+// commands up by name.
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
