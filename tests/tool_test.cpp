@@ -2,6 +2,7 @@
 // commands print.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,111 @@ TEST(ToolCommandLine, HelpAndDemo) {
     auto demo = RunTool({});
     EXPECT_EQ(demo.status, 0) << demo.err;
     EXPECT_NE(demo.out.find("monitor"), std::string::npos) << demo.out;
+}
+
+// A newcomer's way in: --help names every command, each command's --help explains each of its
+// arguments, and all of it fits 100 columns.
+TEST(ToolCommandLine, HelpReachesEveryCommandWithin100Columns) {
+    auto fits = [](const std::string& text) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 100) return ::testing::AssertionFailure() << "too wide: " << line;
+        return ::testing::AssertionSuccess();
+    };
+    auto help = RunTool({"--help"});
+    ASSERT_EQ(help.status, 0);
+    EXPECT_TRUE(fits(help.out));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
+        {"demo", {}},
+        {"tables", {}},
+        {"modes", {}},
+        {"match", {"MODE", "--pitch N", "--conservative", "--reserve LINES BYTES"}},
+        {"set", {"MODE", "--pitch N", "--conservative", "--reserve LINES BYTES"}},
+        {"gtf", {"WIDTH", "HEIGHT", "HZ", "--limit KHZ", "--double-scan"}},
+        {"pll", {"HZ"}},
+        {"crtc", {"ACTION", "VALUES"}},
+        {"prop", {"NUMBER", "OP", "--input-size N", "TvBrightness", "GetStoredDefault"}},
+        {"tv", {"CODE", "OP", "VALUE", "brightness", "override"}},
+        {"script", {"FILE"}},
+        {"diagram", {"MODE", "--svg FILE"}},
+        {"modeline", {"MODE"}},
+        {"context", {}},
+        {"registry", {}},
+        {"encoder", {}},
+        {"hardware", {}},
+        {"info", {"N"}},
+        {"describe", {}},
+        {"init", {}},
+        {"call", {"FUNCTION", "ARGUMENT", "SetMode"}},
+    };
+    for (const auto& [command, words] : commands) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(help.out.find("\n  " + command), std::string::npos);
+        auto run = RunTool({command, "--help"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("usage: ruziru [BOARD OPTIONS] " + command)) << run.out;
+        EXPECT_TRUE(fits(run.out));
+        for (const std::string& word : words)
+            EXPECT_NE(run.out.find("  " + word + " "), std::string::npos) << word << "\n"
+                                                                          << run.out;
+    }
+}
+
+TEST(ToolCommandLine, VersionIsOneLine) {
+    auto run = RunTool({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("ruziru ")) << run.out;
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+}
+
+// A name and its number are the same argument, in any letter case.
+TEST(ToolCommandLine, NamesStandForTheirNumbers) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"prop", "TvBrightness", "Set", "29"}, {"prop", "8", "1", "29"}},
+        {{"prop", "tvbrightness", "GETSTOREDDEFAULT"}, {"prop", "8", "0x22"}},
+        {{"prop", "PositionAdjust", "GetRange"}, {"prop", "18", "4"}},
+        {{"tv", "Brightness", "get"}, {"tv", "5", "0"}},
+        {{"tv", "override", "set", "1"}, {"tv", "11", "1", "1"}},
+        {{"call", "setmode", "0"}, {"call", "6", "0"}},
+    };
+    for (const auto& [named, numbered] : cases) {
+        SCOPED_TRACE(json(named).dump());
+        std::vector<std::string> a = {"--json"}, b = {"--json"};
+        a.insert(a.end(), named.begin(), named.end());
+        b.insert(b.end(), numbered.begin(), numbered.end());
+        auto by_name = RunTool(a);
+        auto by_number = RunTool(b);
+        EXPECT_EQ(by_name.status, by_number.status) << by_name.err;
+        EXPECT_EQ(by_name.out, by_number.out);
+        EXPECT_FALSE(by_name.out.empty());
+    }
+}
+
+// A mistyped command or option is answered with the nearest valid one; what was typed is
+// quoted in the order it was typed, and no message keeps CLI11's capitalised wording.
+TEST(ToolCommandLine, MistakesAreNamedWithTheNearestValidWord) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"sett"}, "unknown command 'sett'; did you mean 'set'?"},
+        {{"--memroy", "8M", "info"}, "unknown option '--memroy'; did you mean '--memory'?"},
+        {{"set", "800x600x16", "--pich", "5"},
+         "set: unknown option '--pich'; did you mean '--pitch'?"},
+        {{"set", "800x600x16", "one", "two"}, "set: unexpected arguments 'one' 'two' "},
+        {{"info", "1", "2", "3"}, "info: unexpected arguments '2' '3' "},
+        {{"set"}, "set: MODE is missing"},
+        {{"gtf", "640", "480", "300"}, "gtf: HZ must be 1 to 255, got 300"},
+        {{"--bus-ns", "5", "info"}, "--bus-ns must be 10 to 100000, got 5"},
+        {{"--tv-connected", "C", "info"}, "--tv-connected: expected NONE, A, B or BOTH, got 'C'"},
+        {{"crtc", "encod", "1"}, "crtc: ACTION: expected encode or decode, got 'encod'"},
+        {{"match", "640x480x8", "--pitch"}, "match: --pitch needs a value"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(json(args).dump());
+        auto run = RunTool(args);
+        ExpectUsageError(run, "error: " + message);
+        for (const char* cli11 : {"The following", "Value ", "is required", "Expected "})
+            EXPECT_EQ(run.err.find(cli11), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(RunTool({"--tv-connected", "none", "info"}).status, 0);
 }
 
 }  // namespace

@@ -4,57 +4,97 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 
+#include "cli_checks.h"
+#include "help_text.h"
 #include "parse.h"
 
 namespace tool {
 
 namespace {
-// CLI11's default help and its parse errors are replaced by the tool's own: an unknown
-// "--help" is then an extra argument like any other.
+
+// CLI11's own help flag and error texts are replaced by the tool's: done() looks for --help
+// itself, and unexpected arguments are reported in the order they were typed.
 std::unique_ptr<CLI::App> MakeApp(const std::string& command) {
     auto app = std::make_unique<CLI::App>(command);
     app->set_help_flag();
-    app->allow_extras(false);
+    app->allow_extras(true);
     return app;
 }
+
+bool IsHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+// "--svg FILE" -> ("--svg", "FILE"); "--pitch" -> ("--pitch", "VALUE").
+std::pair<std::string, std::string> NameAndType(const std::string& spec) {
+    const size_t space = spec.find(' ');
+    if (space == std::string::npos) return {spec, "VALUE"};
+    return {spec.substr(0, space), spec.substr(space + 1)};
+}
+
 }  // namespace
+
+ArgParser::Argument& ArgParser::Argument::range(uint32_t low, uint32_t high) {
+    option_->check(InRange(low, high));
+    return *this;
+}
+
+ArgParser::Argument& ArgParser::Argument::names(NameTable table) {
+    option_->transform(NameReading(table));  // runs before the number is read
+    return *this;
+}
+
+ArgParser::Argument& ArgParser::Argument::choices(const std::vector<std::string>& words) {
+    option_->transform(OneOf(words));
+    return *this;
+}
 
 ArgParser::ArgParser(std::string command, const Args& args)
     : command_(std::move(command)), args_(args), app_(MakeApp(command_)) {}
 
 ArgParser::~ArgParser() = default;
 
-void ArgParser::positional(const std::string& name, std::string& out) {
-    app_->add_option(name, out)->required();
+ArgParser::Argument ArgParser::positional(const std::string& name, std::string& out,
+                                          const std::string& help) {
+    return Argument(app_->add_option(name, out, help)->required());
 }
 
-void ArgParser::positional(const std::string& name, uint32_t& out) {
+ArgParser::Argument ArgParser::positional(const std::string& name, uint32_t& out,
+                                          const std::string& help) {
     auto& text = Text();
-    app_->add_option(name, text)->required();
+    CLI::Option* option = app_->add_option(name, text, help)->required();
+    option->transform(NumberReading(name));
     conversions_.push_back([&text, &out, name] { out = ParseU32(text, name); });
+    return Argument(option);
 }
 
-void ArgParser::positional(const std::string& name, std::optional<std::string>& out) {
+ArgParser::Argument ArgParser::positional(const std::string& name, std::optional<std::string>& out,
+                                          const std::string& help) {
     auto& text = Text();
-    CLI::Option* option = app_->add_option(name, text);
+    CLI::Option* option = app_->add_option(name, text, help);
     conversions_.push_back([&text, &out, option] {
         if (option->count() > 0) out = text;
     });
+    return Argument(option);
 }
 
-void ArgParser::positional(const std::string& name, std::optional<uint32_t>& out) {
+ArgParser::Argument ArgParser::positional(const std::string& name, std::optional<uint32_t>& out,
+                                          const std::string& help) {
     auto& text = Text();
-    CLI::Option* option = app_->add_option(name, text);
+    CLI::Option* option = app_->add_option(name, text, help);
+    option->transform(NumberReading(name));
     conversions_.push_back([&text, &out, option, name] {
         if (option->count() > 0) out = ParseU32(text, name);
     });
+    return Argument(option);
 }
 
-void ArgParser::positionals(const std::string& name, std::vector<std::string>& out, size_t min,
-                            size_t max) {
+ArgParser::Argument ArgParser::positionals(const std::string& name, std::vector<std::string>& out,
+                                           const std::string& help, size_t min, size_t max) {
     auto& text = *texts_.emplace_back(std::make_unique<std::vector<std::string>>());
-    app_->add_option(name, text);
+    CLI::Option* option = app_->add_option(name, text, help);
     conversions_.push_back([this, &text, &out, name, min, max] {
         if (text.size() < min || text.size() > max) {
             if (min == max) fail(fmt::format("{} takes {} values, got {}", name, min, text.size()));
@@ -64,67 +104,91 @@ void ArgParser::positionals(const std::string& name, std::vector<std::string>& o
         }
         out = text;
     });
+    return Argument(option);
 }
 
-void ArgParser::positionals(const std::string& name, std::vector<uint32_t>& out, size_t min,
-                            size_t max) {
+ArgParser::Argument ArgParser::positionals(const std::string& name, std::vector<uint32_t>& out,
+                                           const std::string& help, size_t min, size_t max) {
     auto& strings = *texts_.emplace_back(std::make_unique<std::vector<std::string>>());
-    positionals(name, strings, min, max);
+    Argument argument = positionals(name, strings, help, min, max);
+    argument.option_->transform(NumberReading(name));
     conversions_.push_back([&strings, &out, name] {
         out.clear();
         for (const auto& s : strings)
             out.push_back(ParseU32(s, name));
     });
+    return argument;
 }
 
-void ArgParser::flag(const std::string& name, bool& out) {
-    app_->add_flag(name, out);
+void ArgParser::flag(const std::string& name, bool& out, const std::string& help) {
+    app_->add_flag(name, out, help);
 }
 
-void ArgParser::option(const std::string& name, std::optional<std::string>& out) {
+ArgParser::Argument ArgParser::option(const std::string& spec, std::optional<std::string>& out,
+                                      const std::string& help) {
+    const auto [name, type] = NameAndType(spec);
     auto& text = Text();
-    CLI::Option* option = app_->add_option(name, text)
-                              ->type_name("VALUE")
+    CLI::Option* option = app_->add_option(name, text, help)
+                              ->type_name(type)
                               ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     conversions_.push_back([&text, &out, option] {
         if (option->count() > 0) out = text;
     });
+    return Argument(option);
 }
 
-void ArgParser::option(const std::string& name, std::optional<uint32_t>& out) {
+ArgParser::Argument ArgParser::option(const std::string& spec, std::optional<uint32_t>& out,
+                                      const std::string& help) {
+    const auto [name, type] = NameAndType(spec);
     auto& text = Text();
-    CLI::Option* option = app_->add_option(name, text)
-                              ->type_name("VALUE")
+    CLI::Option* option = app_->add_option(name, text, help)
+                              ->type_name(type)
                               ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    conversions_.push_back([&text, &out, option, name] {
+    option->transform(NumberReading(name));
+    conversions_.push_back([&text, &out, option, name = name] {
         if (option->count() > 0) out = ParseU32(text, name);
     });
+    return Argument(option);
 }
 
-void ArgParser::option(const std::string& name, std::optional<std::vector<uint32_t>>& out,
-                       size_t count) {
+ArgParser::Argument ArgParser::option(const std::string& spec,
+                                      std::optional<std::vector<uint32_t>>& out, size_t count,
+                                      const std::string& help) {
+    const auto [name, type] = NameAndType(spec);
     auto& text = *texts_.emplace_back(std::make_unique<std::vector<std::string>>());
-    app_->add_option(name, text)
-        ->expected(static_cast<int>(count))
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    conversions_.push_back([&text, &out, name] {
+    CLI::Option* option = app_->add_option(name, text, help)
+                              ->type_name(type)
+                              ->expected(static_cast<int>(count))
+                              ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    option->transform(NumberReading(name));
+    conversions_.push_back([&text, &out, name = name] {
         if (text.empty()) return;
         std::vector<uint32_t> values;
         for (const auto& s : text)
             values.push_back(ParseU32(s, name));
         out = std::move(values);
     });
+    return Argument(option);
+}
+
+void ArgParser::epilog(const std::string& text) {
+    epilog_ += text;
 }
 
 void ArgParser::done() {
     if (done_) return;
     done_ = true;
-    Args reversed(args_.rbegin(), args_.rend());
+    if (std::any_of(args_.begin(), args_.end(), IsHelp)) throw HelpRequested{Help()};
+    Args reversed(args_.rbegin(), args_.rend());  // CLI11 takes the arguments last first
     try {
         app_->parse(reversed);
     } catch (const CLI::ParseError& e) {
+        fail(CliMessage(e.what()));
+    } catch (const UsageError& e) {
         fail(e.what());
     }
+    const std::vector<std::string> extras = app_->remaining();
+    if (!extras.empty()) fail(UnexpectedText(extras));
     try {
         for (auto& convert : conversions_)
             convert();
@@ -134,6 +198,22 @@ void ArgParser::done() {
     }
 }
 
+std::string ArgParser::UnexpectedText(const std::vector<std::string>& extras) const {
+    const std::string& first = extras.front();
+    if (first.starts_with("-") && first.size() > 1 &&
+        !std::isdigit(static_cast<unsigned char>(first[1]))) {
+        std::vector<std::string> names;
+        for (const CLI::Option* option : app_->get_options())
+            if (option->nonpositional()) names.push_back(option->get_name());
+        return fmt::format("unknown option '{}'{}", first, Suggestion(first, names));
+    }
+    std::vector<std::string> quoted;
+    for (const std::string& extra : extras)
+        quoted.push_back(fmt::format("'{}'", extra));
+    return fmt::format("unexpected argument{} {}", extras.size() == 1 ? "" : "s",
+                       fmt::join(quoted, " "));
+}
+
 std::string& ArgParser::Text() {
     return *text_.emplace_back(std::make_unique<std::string>());
 }
@@ -141,6 +221,36 @@ std::string& ArgParser::Text() {
 std::string ArgParser::Usage() const {
     const Command* command = FindCommand(command_);
     return command != nullptr ? command->usage : command_;
+}
+
+std::string ArgParser::Help() const {
+    const Command* command = FindCommand(command_);
+    // One line for each form of the command ("crtc encode ... | crtc decode ...").
+    std::string text;
+    const std::string usage = Usage();
+    for (size_t start = 0; start < usage.size();) {
+        const size_t bar = std::min(usage.find(" | ", start), usage.size());
+        text += fmt::format("{} ruziru [BOARD OPTIONS] {}\n", start == 0 ? "usage:" : "      ",
+                            usage.substr(start, bar - start));
+        start = bar + 3;
+    }
+    if (command != nullptr) text += fmt::format("{}.\n", command->summary);
+    std::vector<std::pair<std::string, std::string>> positionals, options;
+    for (const CLI::Option* option : app_->get_options()) {
+        if (!option->nonpositional()) {
+            positionals.emplace_back(option->get_name(), option->get_description());
+        } else {
+            std::string name = option->get_name();
+            if (option->get_type_size() > 0 && !option->get_type_name().empty())
+                name.append(" ").append(option->get_type_name());
+            options.emplace_back(name, option->get_description());
+        }
+    }
+    if (!positionals.empty()) text.append("\narguments:\n").append(HelpRows(positionals));
+    if (!options.empty()) text.append("\noptions:\n").append(HelpRows(options));
+    if (!epilog_.empty()) text.append("\n").append(epilog_);
+    text += "\nNumbers take decimal or 0x hex. Board options: see ruziru --help.\n";
+    return text;
 }
 
 void ArgParser::fail(const std::string& message) const {

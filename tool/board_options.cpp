@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "cli_checks.h"
+#include "help_text.h"
 #include "parse.h"
 
 namespace tool {
@@ -23,46 +25,75 @@ struct RawOptions {
     std::optional<std::string> memory, tv_connected, memory_type_bits, memory_timing, board_state,
         registry, trace, bus_ns, tv_fault, store_fault, vcd;
     std::vector<std::string> numbers, texts, rest;
-    bool no_monitor = false, no_tv = false, json = false, blanking_stuck = false, help = false;
+    bool no_monitor = false, no_tv = false, json = false, blanking_stuck = false, help = false,
+         version = false;
 };
 
+// The options in the groups the help shows them in. Each registration below joins the group
+// named last.
 std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
     auto app = std::make_unique<CLI::App>("", "ruziru");
     app->set_help_flag();
-    app->add_flag("-h,--help", raw.help, "this text");
+    std::string group;
     auto value = [&](const char* name, std::optional<std::string>& out, const char* type,
-                     const char* what) {
-        app->add_option(name, out, what)
+                     const char* what) -> CLI::Option* {
+        return app->add_option(name, out, what)
             ->type_name(type)
-            ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+            ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+            ->group(group);
     };
     auto repeated = [&](const char* name, std::vector<std::string>& out, const char* type,
                         const char* what) {
-        app->add_option(name, out, what)->type_name(type)->allow_extra_args(false)->take_all();
+        app->add_option(name, out, what)
+            ->type_name(type)
+            ->allow_extra_args(false)
+            ->take_all()
+            ->group(group);
     };
     auto flag = [&](const char* name, bool& out, const char* what) {
-        app->add_flag(name, out, what);
+        app->add_flag(name, out, what)->group(group);
     };
-    value("--memory", raw.memory, "SIZE", "memory size the miniport reports: bytes, K or M (8M)");
+    auto choice = [&](const char* name, std::optional<std::string>& out,
+                      const std::vector<std::string>& words, const char* what) {
+        value(name, out, fmt::format("{}", fmt::join(words, "|")).c_str(), what)
+            ->transform(OneOf(words));
+    };
+    group = "general";
+    flag("-h,--help", raw.help, "this text; ruziru COMMAND --help explains a command");
+    flag("--version", raw.version, "the version, one line");
+    group = "the board";
+    value("--memory", raw.memory, "SIZE",
+          "the video memory the miniport reports: bytes, or with K or M (8M)");
     flag("--no-monitor", raw.no_monitor, "no monitor: the DAC comparator trips as without a load");
-    flag("--no-tv", raw.no_tv, "no TV encoder: nothing answers at 0xEA/0xEB");
-    value("--tv-connected", raw.tv_connected, "NONE|A|B|BOTH",
-          "what the encoder's connection sensing finds (BOTH)");
-    value("--memory-type-bits", raw.memory_type_bits, "N", "bits 3 and 4 of 0x100000 (0x18)");
-    value("--memory-timing", raw.memory_timing, "N", "power-on value of 0x100204 (0xC1015173)");
+    flag("--no-tv", raw.no_tv, "no TV encoder: nothing answers at bus address 0x75 (0xEA/0xEB)");
+    choice("--tv-connected", raw.tv_connected, {"NONE", "A", "B", "BOTH"},
+           "what the encoder's connection sensing finds (BOTH)");
+    value("--memory-type-bits", raw.memory_type_bits, "N",
+          "bits 3 and 4 of window register 0x100000 (0x18)");
+    value("--memory-timing", raw.memory_timing, "N",
+          "power-on value of window register 0x100204 (0xC1015173)");
     value("--board-state", raw.board_state, "N", "the board state byte at start (0)");
+    value("--bus-ns", raw.bus_ns, "N", "virtual time of one port access, 10 to 100000 ns (1000)")
+        ->transform(NumberReading("--bus-ns"))
+        ->check(InRange(kMinBusNs, kMaxBusNs));
+    group = "the settings store";
     value("--registry", raw.registry, "FILE",
-          "the settings store as a .reg file: read at start, rewritten after every write");
-    repeated("--number", raw.numbers, "NAME=VALUE", "a 4-byte number put in the store");
-    repeated("--text", raw.texts, "NAME=TEXT", "a text value put in the store");
-    flag("--json", raw.json, "JSON on stdout instead of tables");
-    value("--trace", raw.trace, "FILE", "every port access, one line each");
-    value("--bus-ns", raw.bus_ns, "N", "virtual time of one port access, 10 to 100000 (1000)");
+          "the settings store as a .reg file: read at start when it exists, rewritten after "
+          "every write");
+    repeated("--number", raw.numbers, "NAME=VALUE",
+             "a 4-byte number put in the store before start (decimal or 0x hex)");
+    repeated("--text", raw.texts, "NAME=TEXT", "a text value put in the store before start");
+    group = "faults";
     value("--tv-fault", raw.tv_fault, "nak|forget:REG|sda-low",
-          "the encoder does not acknowledge, does not keep REG, or holds the data line low");
+          "the encoder does not acknowledge, does not keep register REG, or holds the data line "
+          "low");
     flag("--blanking-stuck", raw.blanking_stuck, "the display never leaves blanking");
-    value("--store-fault", raw.store_fault, "reads|writes", "the miniport fails them");
-    value("--vcd", raw.vcd, "FILE", "the two-wire bus lines as a VCD waveform");
+    choice("--store-fault", raw.store_fault, {"reads", "writes"},
+           "the miniport fails every settings read, or every settings write");
+    group = "output";
+    flag("--json", raw.json, "JSON on stdout instead of tables");
+    value("--trace", raw.trace, "FILE", "every port access, one line each (- for stdout)");
+    value("--vcd", raw.vcd, "FILE", "the two-wire bus lines as a VCD waveform (- for stdout)");
     app->prefix_command();
     return app;
 }
@@ -138,12 +169,7 @@ board::BoardOptions Convert(const RawOptions& raw) {
     for (const auto& item : raw.texts)
         b.texts.push_back(NameAndValue(item, "--text"));
     b.trace_path = raw.trace;
-    if (raw.bus_ns) {
-        b.bus_ns = ParseU32(*raw.bus_ns, "--bus-ns");
-        if (b.bus_ns < kMinBusNs || b.bus_ns > kMaxBusNs)
-            throw UsageError(
-                fmt::format("--bus-ns: {} is outside {} to {}", b.bus_ns, kMinBusNs, kMaxBusNs));
-    }
+    if (raw.bus_ns) b.bus_ns = ParseU32(*raw.bus_ns, "--bus-ns");  // its range checked by CLI11
     if (raw.tv_fault) b.tv_fault = ParseTvFault(*raw.tv_fault);
     b.blanking_stuck = raw.blanking_stuck;
     if (raw.store_fault) b.store_fault = ParseStoreFault(*raw.store_fault);
@@ -160,12 +186,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help) {
     try {
         app->parse(reversed);
     } catch (const CLI::ParseError& e) {
-        throw UsageError(fmt::format("{} (see ruziru --help)", e.what()));
+        throw UsageError(fmt::format("{} (see ruziru --help)", CliMessage(e.what())));
     }
     help = raw.help;
     CommandLine line;
     line.board = Convert(raw);
     line.json = raw.json;
+    line.version = raw.version;
     std::vector<std::string> rest = app->remaining();
     if (!rest.empty()) {
         line.command = rest.front();
@@ -174,28 +201,62 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help) {
     return line;
 }
 
+std::vector<std::string> BoardOptionNames() {
+    RawOptions raw;
+    auto app = MakeApp(raw);
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app->get_options())
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+    return names;
+}
+
+namespace {
+
+// The commands in the groups a newcomer looks for them in, in the order of the help.
+constexpr const char* kCommandGroups[] = {
+    "Library calls on the board",
+    "Calculators (no board)",
+    "Reports (they only look: no port access, no cost)",
+    "Running many commands on one board",
+    "Library calls in a script only",
+};
+
+size_t CommandGroup(const Command& command) {
+    if (command.where == Where::CommandLineOnly) return 3;
+    if (command.uses_board == UsesBoard::No) return 1;
+    if (command.uses_board == UsesBoard::Looks) return 2;
+    return command.where == Where::ScriptOnly ? 4 : 0;
+}
+
+}  // namespace
+
 std::string HelpText() {
     RawOptions raw;
     auto app = MakeApp(raw);
     std::string text =
         "usage: ruziru [BOARD OPTIONS] [COMMAND [ARGS]]\n"
-        "Plays the display driver on a virtual board and reports what happened.\n"
-        "Without a command: demo. Numbers take decimal or 0x hex.\n\nBoard options:\n";
-    for (const CLI::Option* option : app->get_options()) {
-        std::string name = option->get_name();
-        std::string type = option->get_type_name();
-        if (!type.empty()) name += " " + type;
-        text += fmt::format("  {:<34} {}\n", name, option->get_description());
+        "Plays the display driver on a virtual board: calls the ruziru library as the driver\n"
+        "does and reports what the hardware and the monitor end up with. Without a command:\n"
+        "demo. Numbers take decimal or 0x hex. ruziru COMMAND --help explains a command.\n";
+    for (size_t group = 0; group < std::size(kCommandGroups); ++group) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const Command& command : Commands())
+            if (CommandGroup(command) == group) rows.emplace_back(command.usage, command.summary);
+        if (!rows.empty())
+            text.append("\n").append(kCommandGroups[group]).append(":\n").append(HelpRows(rows));
     }
-    auto list = [&](const char* title, bool script_only) {
-        text += fmt::format("\n{}:\n", title);
-        for (const Command& command : Commands()) {
-            if ((command.where == Where::ScriptOnly) != script_only) continue;
-            text += fmt::format("  {:<34} {}\n", command.usage, command.summary);
+    for (const std::string& group : app->get_groups()) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const CLI::Option* option : app->get_options()) {
+            if (option->get_group() != group) continue;
+            std::string name = option->get_name();
+            if (!option->get_type_name().empty() && option->get_type_size() > 0)
+                name.append(" ").append(option->get_type_name());
+            rows.emplace_back(name, option->get_description());
         }
-    };
-    list("Commands", false);
-    list("Script lines only (see script)", true);
+        text.append("\nBoard options, ").append(group).append(":\n").append(HelpRows(rows));
+    }
     return text;
 }
 

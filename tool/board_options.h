@@ -12,15 +12,18 @@ namespace tool {
 struct CommandLine {
     board::BoardOptions board;
     bool json = false;
-    std::string command;  // empty: none given
-    Args args;            // the command's own arguments
+    bool version = false;  // --version
+    std::string command;   // empty: none given
+    Args args;             // the command's own arguments
 };
 
 // Parses the options before the command, then takes the command and its arguments. Throws
 // UsageError. `help` is set instead when --help comes before the command.
 CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help);
 
-// The --help text: usage, board options, commands.
+// The --help text: usage, the commands by group, the board options by group.
 std::string HelpText();
+// Every board option's long name, "--memory" ...: what a mistyped option is held against.
+std::vector<std::string> BoardOptionNames();
 
 }  // namespace tool

@@ -31,6 +31,11 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A command's --help: its text goes to stdout and the tool exits 0; nothing else runs.
+struct HelpRequested {
+    std::string text;
+};
+
 struct CommandResult {
     nlohmann::ordered_json
         json;           // the command's JSON object (the framework adds "cost" and "command")

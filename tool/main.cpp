@@ -1,6 +1,7 @@
 // The ruziru command: board options, then one command and its own arguments.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "board_options.h"
 #include "command.h"
+#include "help_text.h"
 #include "run.h"
 #include "session.h"
 
@@ -16,12 +18,21 @@ namespace {
 constexpr int kBadCommandLine = 2;
 constexpr const char* kDefaultCommand = "demo";
 
+std::vector<std::string> CommandLineCommands() {
+    std::vector<std::string> names;
+    for (const tool::Command& command : tool::Commands())
+        if (command.where != tool::Where::ScriptOnly) names.push_back(command.name);
+    return names;
+}
+
 const tool::Command& CommandFor(const std::string& name) {
     if (name.starts_with("-"))
-        throw tool::UsageError(fmt::format("unknown option {} (see ruziru --help)", name));
+        throw tool::UsageError(fmt::format("unknown option '{}'{} (see ruziru --help)", name,
+                                           tool::Suggestion(name, tool::BoardOptionNames())));
     const tool::Command* command = tool::FindCommand(name);
     if (command == nullptr || command->where == tool::Where::ScriptOnly)
-        throw tool::UsageError(fmt::format("unknown command '{}' (see ruziru --help)", name));
+        throw tool::UsageError(fmt::format("unknown command '{}'{} (see ruziru --help)", name,
+                                           tool::Suggestion(name, CommandLineCommands())));
     return *command;
 }
 
@@ -33,7 +44,20 @@ std::string OneLine(std::string text) {
 }
 
 bool AsksForHelp(const tool::Args& args) {
-    return args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
+// A command's --help comes from its own argument declarations: it runs on a board of its own,
+// with no files, and stops when its arguments are parsed, before any library call.
+std::string CommandHelp(const tool::Command& command, const tool::Args& args) {
+    tool::Session scratch(board::BoardOptions{}, false);
+    try {
+        command.run(scratch, args);
+    } catch (const tool::HelpRequested& help) {
+        return help.text;
+    }
+    return fmt::format("usage: ruziru [BOARD OPTIONS] {}\n{}.\n", command.usage, command.summary);
 }
 
 int Run(const std::vector<std::string>& argv) {
@@ -43,10 +67,14 @@ int Run(const std::vector<std::string>& argv) {
         fmt::print("{}", tool::HelpText());
         return 0;
     }
+    if (line.version) {
+        fmt::print("ruziru {}\n", RUZIRU_VERSION);
+        return 0;
+    }
     const tool::Command& command =
         CommandFor(line.command.empty() ? kDefaultCommand : line.command);
     if (AsksForHelp(line.args)) {
-        fmt::print("usage: ruziru [BOARD OPTIONS] {}\n{}\n", command.usage, command.summary);
+        fmt::print("{}", CommandHelp(command, line.args));
         return 0;
     }
     tool::Session session(std::move(line.board), line.json);
@@ -60,6 +88,9 @@ int Run(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const tool::HelpRequested& help) {  // a script line's --help
+        fmt::print("{}", help.text);
+        return 0;
     } catch (const std::exception& e) {
         std::fflush(stdout);
         fmt::print(stderr, "error: {}\n", OneLine(e.what()));

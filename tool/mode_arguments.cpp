@@ -16,10 +16,17 @@ ModeArguments ParseModeArguments(const char* command, const Args& args) {
     std::optional<uint32_t> pitch;
     bool conservative = false;
     std::optional<std::vector<uint32_t>> reserve;
-    parser.positional("MODE", mode);
-    parser.option("--pitch", pitch);
-    parser.flag("--conservative", conservative);
-    parser.option("--reserve", reserve, 2);
+    parser.positional("MODE", mode,
+                      "the mode as the display driver asks for it: WIDTHxHEIGHTxBPP[@HZ], e.g. "
+                      "800x600x16@60; @HZ is the refresh rate wished for (none: 0, no wish)");
+    parser.option("--pitch N", pitch,
+                  "the distance between line starts in pixels (PitchPixels); none or 0: as "
+                  "narrow as the width allows");
+    parser.flag("--conservative", conservative,
+                "choose the refresh rate conservatively (adds 0x1000 to RefreshWord)");
+    parser.option("--reserve LINES BYTES", reserve, 2,
+                  "SetMemoryReservation first: hold LINES lines and BYTES bytes of video memory "
+                  "back");
     parser.done();
 
     ModeArguments arguments{ParseMode(mode), std::nullopt};

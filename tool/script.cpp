@@ -67,7 +67,9 @@ std::vector<ScriptLine> ParseScript(const std::string& source) {
 CommandResult RunScript(Session& session, const Args& args) {
     ArgParser parser("script", args);
     std::optional<std::string> file;
-    parser.positional("FILE", file);
+    parser.positional("FILE", file,
+                      "the script; none or -: standard input. One command a line, without "
+                      "board options; # starts a comment");
     parser.done();
 
     for (const ScriptLine& line : ParseScript(ReadScript(file))) {

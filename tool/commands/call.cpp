@@ -3,6 +3,8 @@
 
 #include "arg_parser.h"
 #include "command.h"
+#include "help_text.h"
+#include "names.h"
 #include "session.h"
 
 namespace {
@@ -11,8 +13,12 @@ tool::CommandResult RunCall(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("call", args);
     uint32_t function = 0;
     uint32_t argument = 0;
-    parser.positional("FUNCTION", function);
-    parser.positional("ARGUMENT", argument);
+    parser
+        .positional("FUNCTION", function,
+                    "the function number, or its name (GetContextSize, SetMode, ...: see below)")
+        .names(tool::FunctionNames());
+    parser.positional("ARGUMENT", argument, "the argument word");
+    parser.epilog(std::string("functions:\n") + tool::NameRows(tool::FunctionNames(), true));
     parser.done();
     int32_t result = session.Call(function, argument, nullptr);
     return {{{"result", result}},

@@ -81,8 +81,12 @@ tool::CommandResult RunCrtc(tool::Session&, const tool::Args& args) {
     tool::ArgParser parser("crtc", args);
     std::string action;
     std::vector<uint32_t> values;
-    parser.positional("ACTION", action);
-    parser.positionals("VALUES", values);
+    parser.positional("ACTION", action, "encode (a timing to its CRTC bytes) or decode (back)")
+        .choices({"encode", "decode"});
+    parser.positionals("VALUES", values,
+                       "encode: HTotal HActive HFrontPorch HSyncWidth VTotal VActive VFrontPorch "
+                       "VSyncWidth and optionally Flags (bit 0: double scan); decode: the 17 "
+                       "register bytes in CrtcRegisterMap order");
     parser.done();
     if (action == "encode") {
         if (values.size() != kTimingFields && values.size() != kTimingFields + 1)

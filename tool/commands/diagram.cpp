@@ -90,8 +90,9 @@ tool::CommandResult RunDiagram(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("diagram", args);
     std::string mode;
     std::optional<std::string> svg_path;
-    parser.positional("MODE", mode);
-    parser.option("--svg", svg_path);
+    parser.positional("MODE", mode, "the mode to set: WIDTHxHEIGHTxBPP[@HZ], e.g. 800x600x16@60");
+    parser.option("--svg FILE", svg_path,
+                  "where the SVG picture goes (required; - for standard output)");
     parser.done();
     if (!svg_path) parser.fail("--svg FILE is required");
 

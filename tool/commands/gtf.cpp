@@ -19,12 +19,6 @@ constexpr uint32_t kMaxSize = 2048;
 constexpr uint32_t kMaxRefresh = 255;
 constexpr uint32_t kMaxLimit = 255;
 
-void CheckRange(const tool::ArgParser& parser, const char* name, uint32_t value, uint32_t low,
-                uint32_t high) {
-    if (value < low || value > high)
-        parser.fail(fmt::format("{} must be {} to {}, got {}", name, low, high, value));
-}
-
 // The xorg gtf/cvt layout: a comment with the rates the timing really gives, then the
 // Modeline. The vertical sync starts on line VActive + VFrontPorch - 1; a double-scanned
 // timing is shown in the lines of the picture.
@@ -51,16 +45,16 @@ tool::CommandResult RunGtf(tool::Session&, const tool::Args& args) {
     uint32_t refresh = 0;
     std::optional<uint32_t> limit;
     bool doubleScan = false;
-    parser.positional("WIDTH", width);
-    parser.positional("HEIGHT", height);
-    parser.positional("HZ", refresh);
-    parser.option("--limit", limit);
-    parser.flag("--double-scan", doubleScan);
+    parser.positional("WIDTH", width, "the picture's width in pixels, a multiple of 8")
+        .range(1, kMaxSize);
+    parser.positional("HEIGHT", height, "the picture's height in lines").range(1, kMaxSize);
+    parser.positional("HZ", refresh, "the frame rate in Hz").range(1, kMaxRefresh);
+    parser
+        .option("--limit KHZ", limit,
+                "the highest line rate in kHz the timing may have; none or 0: no limit")
+        .range(0, kMaxLimit);
+    parser.flag("--double-scan", doubleScan, "every line scanned twice");
     parser.done();
-    CheckRange(parser, "WIDTH", width, 1, kMaxSize);
-    CheckRange(parser, "HEIGHT", height, 1, kMaxSize);
-    CheckRange(parser, "HZ", refresh, 1, kMaxRefresh);
-    CheckRange(parser, "--limit", limit.value_or(0), 0, kMaxLimit);
 
     TimingContext context{};
     TimingRecord timing{};

@@ -47,7 +47,7 @@ Modeline MakeModeline(const board::MonitorReport& report, uint32_t refresh) {
 tool::CommandResult RunModeline(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("modeline", args);
     std::string mode;
-    parser.positional("MODE", mode);
+    parser.positional("MODE", mode, "the mode to set: WIDTHxHEIGHTxBPP[@HZ], e.g. 1024x768x16@75");
     parser.done();
 
     const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, tool::ParseMode(mode));

@@ -65,7 +65,7 @@ double Rounded2(double value) {
 tool::CommandResult RunPll(tool::Session&, const tool::Args& args) {
     tool::ArgParser parser("pll", args);
     uint32_t wanted = 0;
-    parser.positional("HZ", wanted);
+    parser.positional("HZ", wanted, "the wanted pixel clock in Hz");
     parser.done();
 
     Coefficients chosen;

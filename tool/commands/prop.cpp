@@ -12,6 +12,8 @@
 
 #include "arg_parser.h"
 #include "command.h"
+#include "help_text.h"
+#include "names.h"
 #include "parse.h"
 #include "session.h"
 
@@ -24,79 +26,11 @@ constexpr size_t kMostValues = (kRecordBytes - kFirstValueByte) / 4;
 constexpr uint32_t kUntouchedWord = 0xCDCDCDCD;
 constexpr uint32_t kDefaultInputSize = 20;
 
-const char* PropertyName(uint32_t number) {
-    switch (number) {
-        case 3:
-            return "PropTvOutput";
-        case 4:
-            return "PropTvFlicker";
-        case 5:
-            return "PropTvRate";
-        case 6:
-            return "PropTvPort";
-        case 7:
-            return "PropTvSense";
-        case 8:
-            return "PropTvBrightness";
-        case 9:
-            return "PropTvVariant";
-        case 10:
-            return "PropTvPosition";
-        case 11:
-            return "PropTvContrast";
-        case 14:
-            return "PropRefreshRate";
-        case 18:
-            return "PropPositionAdjust";
-        case 20:
-            return "PropTuningItems";
-        default:
-            return "no handler";
-    }
-}
-
-std::string OperationName(uint32_t operation) {
-    switch (operation) {
-        case OpQuery:
-            return "OpQuery";
-        case OpSet:
-            return "OpSet";
-        case OpGet:
-            return "OpGet";
-        case OpGetRange:
-            return "OpGetRange";
-        case OpTestSet:
-            return "OpTestSet";
-        case OpStoreDefault:
-            return "OpStoreDefault";
-        case OpGetStoredDefault:
-            return "OpGetStoredDefault";
-        case OpGetFactoryDefault:
-            return "OpGetFactoryDefault";
-        default:
-            return fmt::format("operation {:#x}", operation);
-    }
-}
-
-std::string ResultName(int32_t result) {
-    switch (result) {
-        case ResultNotAvailable:
-            return "ResultNotAvailable";
-        case ResultDone:
-            return "ResultDone";
-        case ResultNotApplicable:
-            return "ResultNotApplicable";
-        case ResultItemRejected:
-            return "ResultItemRejected";
-        case ResultOutOfRange:
-            return "ResultOutOfRange";
-        case ResultBadOperation:
-            return "ResultBadOperation";
-        case ResultRangeGiven:
-            return "ResultRangeGiven";
-        default:
-            return "unknown result";
-    }
+// The library's own name for a number: the handler or operation name with its prefix.
+std::string NameOr(tool::NameTable table, uint32_t number, const char* prefix,
+                   const std::string& otherwise) {
+    const char* name = tool::NameOf(table, number);
+    return name != nullptr ? fmt::format("{}{}", prefix, name) : otherwise;
 }
 
 // A value word: unsigned, or negative as 32-bit two's complement.
@@ -114,11 +48,22 @@ tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
     std::vector<std::string> values;
     std::optional<uint32_t> inputSize;
     std::optional<uint32_t> outputSize;
-    parser.positional("NUMBER", number);
-    parser.positional("OP", operation);
-    parser.positionals("V1 V2 ...", values, 0, kMostValues);
-    parser.option("--input-size", inputSize);
-    parser.option("--output-size", outputSize);
+    parser.positional("NUMBER", number, "the property number, or its name (see below)")
+        .names(tool::PropertyNames());
+    parser.positional("OP", operation, "the operation code, or its name (see below)")
+        .names(tool::OperationNames());
+    parser.positionals("V1 V2 ...", values,
+                       "up to six values, the words from byte 8 of the input record; negative "
+                       "ones as 32-bit two's complement",
+                       0, kMostValues);
+    parser.option("--input-size N", inputSize,
+                  "the input record's size word (bytes 2-3); default 20");
+    parser.option("--output-size N", outputSize,
+                  "the output size word of the request; default 32, the area's real size");
+    parser.epilog(std::string("properties (numbers without a handler answer 0):\n") +
+                  tool::NameRows(tool::PropertyNames()) + "\noperations:\n" +
+                  tool::NameRows(tool::OperationNames(), true) + "\nresults:\n" +
+                  tool::NameRows(tool::PropertyResultNames()));
     parser.done();
 
     PropertyInput header{};
@@ -135,11 +80,15 @@ tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
                             outputSize.value_or(static_cast<uint32_t>(kRecordBytes))};
     const int32_t result = session.Call(RuziruPropertyCall, number, &request);
 
-    std::string text = fmt::format("PropertyCall {} ({}) {}", number, PropertyName(number),
-                                   OperationName(header.Operation));
+    std::string text = fmt::format("PropertyCall {} ({}) {}", number,
+                                   NameOr(tool::PropertyNames(), number, "Prop", "no handler"),
+                                   NameOr(tool::OperationNames(), header.Operation, "Op",
+                                          fmt::format("operation {:#x}", header.Operation)));
     for (size_t i = 0; i < values.size(); ++i)
         text += fmt::format(" {}", static_cast<int32_t>(input[kFirstValueByte / 4 + i]));
-    text += fmt::format(": {} ({})\noutput:", result, ResultName(result));
+    text += fmt::format(
+        ": {} ({})\noutput:", result,
+        NameOr(tool::PropertyResultNames(), static_cast<uint32_t>(result), "", "unknown result"));
     for (uint32_t word : output)
         text += word == kUntouchedWord ? std::string(" --------") : fmt::format(" {:08x}", word);
     text += "\n";

@@ -24,7 +24,8 @@ std::string WordsText(const uint32_t (&words)[N]) {
 tool::CommandResult RunInfo(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("info", args);
     std::optional<uint32_t> size;
-    parser.positional("N", size);
+    parser.positional("N", size,
+                      "word 0 of the record, which decides how much is filled (default 36)");
     parser.done();
     AdapterInfoRecord record{};
     record.Words[0] = size.value_or(kInfoRecordBytes);
@@ -54,8 +55,8 @@ tool::CommandResult RunDescribe(tool::Session& session, const tool::Args& args) 
 tool::CommandResult RunReserve(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("reserve", args);
     ReservationRecord record{};
-    parser.positional("LINES", record.Lines);
-    parser.positional("BYTES", record.Bytes);
+    parser.positional("LINES", record.Lines, "lines held back below every mode's picture");
+    parser.positional("BYTES", record.Bytes, "bytes of video memory held back");
     parser.done();
     int32_t result = session.Call(RuziruSetMemoryReservation, 0, &record);
     return {{{"result", result}}, fmt::format("SetMemoryReservation: {}\n", result), 0};

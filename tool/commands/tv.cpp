@@ -6,6 +6,8 @@
 
 #include "arg_parser.h"
 #include "command.h"
+#include "help_text.h"
+#include "names.h"
 #include "session.h"
 
 namespace {
@@ -17,9 +19,14 @@ tool::CommandResult RunTv(tool::Session& session, const tool::Args& args) {
     uint32_t code = 0;
     uint32_t operation = 0;
     std::optional<uint32_t> value;
-    parser.positional("CODE", code);
-    parser.positional("OP", operation);
-    parser.positional("VALUE", value);
+    parser.positional("CODE", code, "the TvControl code, 0 to 11, or its name (see below)")
+        .names(tool::TvCodeNames());
+    parser.positional("OP", operation, "the operation: 0 or get, 1 or set")
+        .names(tool::TvOperationNames());
+    parser.positional("VALUE", value, "the 16-bit value of a set (default 0)");
+    parser.epilog(std::string("codes:\n") + tool::NameRows(tool::TvCodeNames()) +
+                  "\nresult: 1 when done, 65535 (0xFFFF) when refused. A get writes the result "
+                  "word,\nwhich reads 52685 (0xCDCD) when untouched.\n");
     parser.done();
 
     TvControlInput input{0, parser.word16("OP", operation),
