@@ -48,7 +48,7 @@ if(NOT private MATCHES "\nSubsystem[ \t]+00000001")
   fail("subsystem is not native (1)")
 endif()
 
-# ---- data directories: relocations present, no TLS, no exception table --------------------
+# ---- data directories: relocations present, no TLS, no exception table, no delayed imports --
 macro(directory_size name out)
   if(private MATCHES "\nEntry [0-9a-f] [0-9a-f]+ ([0-9a-f]+) ${name}")
     set(${out} ${CMAKE_MATCH_1})
@@ -59,6 +59,7 @@ endmacro()
 directory_size("Base Relocation Directory" relocations)
 directory_size("Thread Storage Directory" tls)
 directory_size("Exception Directory" exceptions)
+directory_size("Delay Import Directory" delay_imports)
 if(relocations STREQUAL "missing" OR relocations STREQUAL "00000000")
   fail("no base relocations")
 endif()
@@ -67,6 +68,9 @@ if(NOT tls STREQUAL "00000000")
 endif()
 if(NOT exceptions STREQUAL "00000000")
   fail("an exception directory (${exceptions} bytes)")
+endif()
+if(NOT delay_imports STREQUAL "00000000")
+  fail("delay-loaded imports (${delay_imports} bytes)")
 endif()
 
 # ---- sections: none writable and executable, none for constructors, TLS or unwinding -------
