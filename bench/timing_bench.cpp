@@ -72,17 +72,19 @@ void LibxcvtGenModeInfo(benchmark::State& state) {
 BENCHMARK(LibxcvtGenModeInfo)->DenseRange(0, 1);
 #endif
 
+// The synthesiser search for 65 MHz, and for the clocks of 640 x 480 at 60 Hz (near the bottom
+// of its post-divider band, where most values of M are tried) and 960 x 720 at 60 Hz.
 void SearchPllCoefficients(benchmark::State& state) {
     uint32_t m = 0, n = 0, p = 0;
     for (auto _ : state) {
-        uint32_t frequency = Opaque(65000000u);
+        uint32_t frequency = Opaque(static_cast<uint32_t>(state.range(0)));
         const uint32_t result = ruziru::SearchPllCoefficients(frequency, m, n, p);
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(std::as_const(frequency));
     }
     state.counters["pll_word"] = ruziru::PllWord(m, n, p);
 }
-BENCHMARK(SearchPllCoefficients);
+BENCHMARK(SearchPllCoefficients)->Arg(65000000)->Arg(23996000)->Arg(55787000);
 
 // 800 x 600 at 60 Hz, the stored record 25.
 void EncodeCrtcImage(benchmark::State& state) {
