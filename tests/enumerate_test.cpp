@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "modes/matching.h"
+#include "modes/mode_table.h"
+#include "modes/pixel_formats.h"
 #include "tool_support.h"
 
 namespace {
@@ -108,6 +112,60 @@ TEST_F(EnumerateModes, DescriptorWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(WordsOf(c.index), c.words);
+    }
+}
+
+// Every descriptor, on adapters of several memory sizes and groups, against one built word by
+// word from its row and format alone (the enumeration works out a width's line once for all
+// its rows); written into a buffer that is not 4-byte aligned.
+TEST_F(EnumerateModes, EveryDescriptorFromItsRow) {
+    struct Case {
+        uint32_t memory;
+        uint8_t groups;
+    };
+    const Case cases[] = {
+        {k8M, 0x03}, {4u << 20, 0x03}, {k8M + 12345, 0x03}, {k8M, 0x04}, {k8M, 0x02}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.memory << " bytes, groups " << int{c.groups});
+        Adapter(c.memory, c.groups);
+        std::vector<Words> expected;
+        for (const ruziru::PixelFormat& format : ruziru::PixelFormats) {
+            for (uint32_t row = 0; row < ruziru::kModeRows; ++row) {
+                if (ruziru::ValidateEntry(context(), row, format.BitsPerPixel) == 0) continue;
+                const ruziru::ModeEntry& e = ruziru::ModeTable[row];
+                const uint32_t bytes = (format.BitsPerPixel + 7) / 8;
+                const uint32_t line = ruziru::AlignTo8(bytes * e.Width, true);
+                expected.push_back({80,
+                                    static_cast<uint32_t>(expected.size()),
+                                    e.Width,
+                                    e.Height,
+                                    line,
+                                    1,
+                                    format.BitsPerPixel == 16 ? 15 : format.BitsPerPixel,
+                                    std::max<uint32_t>(e.Refresh, 60),
+                                    320,
+                                    240,
+                                    8,
+                                    8,
+                                    8,
+                                    format.RedMask,
+                                    format.GreenMask,
+                                    format.BlueMask,
+                                    format.BitsPerPixel <= 8 ? 0x0Fu : 3u,
+                                    line / bytes,
+                                    c.memory / line,
+                                    0});
+            }
+        }
+        std::vector<unsigned char> buffer(expected.size() * 80 + 1, 0xCD);
+        ASSERT_EQ(Call(RuziruEnumerateModes, static_cast<uint32_t>(expected.size() * 80),
+                       buffer.data() + 1),
+                  static_cast<int32_t>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            Words got;
+            std::memcpy(got.data(), buffer.data() + 1 + i * 80, 80);
+            ASSERT_EQ(got, expected[i]) << "descriptor " << i;
+        }
     }
 }
 

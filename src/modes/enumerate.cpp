@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kHiColor15 = 15;
 constexpr uint32_t kHiColor16 = 16;
 constexpr uint32_t kDescriptorBytes = sizeof(ModeDescriptor);
+constexpr uint32_t kDescriptorWords = kDescriptorBytes / 4;
 constexpr uint32_t kLowestReportedRefresh = 60;
 constexpr uint32_t kPictureWidthMm = 320;
 constexpr uint32_t kPictureHeightMm = 240;
@@ -28,32 +29,73 @@ uint32_t HiColorBits(TimingContext* context) {
     return ReadNumber(context, kValueHiColor, kHiColor15) == kHiColor16 ? kHiColor16 : kHiColor15;
 }
 
-ModeDescriptor Describe(const TimingContext* context, const ModeEntry& row,
-                        const PixelFormat& format, uint32_t number, uint32_t hiColorBits) {
-    const uint32_t bytesPerPixel = (format.BitsPerPixel + 7) / 8;
-    const uint32_t lineBytes = AlignTo8(bytesPerPixel * row.Width, true);
-    ModeDescriptor d{};
-    d.Words[0] = kDescriptorBytes;
-    d.Words[1] = number;
-    d.Words[2] = row.Width;
-    d.Words[3] = row.Height;
-    d.Words[4] = lineBytes;
-    d.Words[5] = 1;  // planes
-    d.Words[6] = format.BitsPerPixel == 16 ? hiColorBits : format.BitsPerPixel;
-    d.Words[7] = row.Refresh < kLowestReportedRefresh ? kLowestReportedRefresh : row.Refresh;
-    d.Words[8] = kPictureWidthMm;
-    d.Words[9] = kPictureHeightMm;
-    d.Words[10] = kBitsPerColour;
-    d.Words[11] = kBitsPerColour;
-    d.Words[12] = kBitsPerColour;
-    d.Words[13] = format.RedMask;
-    d.Words[14] = format.GreenMask;
-    d.Words[15] = format.BlueMask;
-    d.Words[16] = format.BitsPerPixel <= 8 ? kColourGraphicsPalette : kColourGraphics;
-    d.Words[17] = lineBytes / bytesPerPixel;
-    d.Words[18] = lineBytes == 0 ? 0 : context->AdapterInfo.MemorySize / lineBytes;
-    d.Words[19] = 0;
-    return d;
+// What a descriptor says of a line of the row's width: its bytes, its pixels and how many such
+// lines the video memory holds. Rows of one width are adjacent in the table, so the two
+// divisions are made once per width and format rather than once per descriptor.
+struct LineFacts {
+    uint32_t width = 0;
+    uint32_t bytes = 0;
+    uint32_t pixels = 0;
+    uint32_t linesInMemory = 0;
+};
+
+void UpdateLineFacts(LineFacts& line, const TimingContext* context, uint32_t width,
+                     uint32_t bytesPerPixel) {
+    if (line.width == width && line.bytes != 0) return;
+    line.width = width;
+    line.bytes = AlignTo8(bytesPerPixel * width, true);
+    line.pixels = line.bytes / bytesPerPixel;
+    line.linesInMemory = line.bytes == 0 ? 0 : context->AdapterInfo.MemorySize / line.bytes;
+}
+
+void PutWord(unsigned char* slot, uint32_t word, uint32_t value) {
+    __builtin_memcpy(slot + 4 * word, &value, 4);
+}
+
+// Writes the descriptor word by word straight into the caller's slot (which need not be
+// aligned): a record built on the stack and copied out stalls on its wide reloads.
+void Describe(unsigned char* slot, const ModeEntry& row, const PixelFormat& format,
+              const LineFacts& line, uint32_t number, uint32_t hiColorBits) {
+    PutWord(slot, 0, kDescriptorBytes);
+    PutWord(slot, 1, number);
+    PutWord(slot, 2, row.Width);
+    PutWord(slot, 3, row.Height);
+    PutWord(slot, 4, line.bytes);
+    PutWord(slot, 5, 1);  // planes
+    PutWord(slot, 6, format.BitsPerPixel == 16 ? hiColorBits : format.BitsPerPixel);
+    PutWord(slot, 7, row.Refresh < kLowestReportedRefresh ? kLowestReportedRefresh : row.Refresh);
+    PutWord(slot, 8, kPictureWidthMm);
+    PutWord(slot, 9, kPictureHeightMm);
+    PutWord(slot, 10, kBitsPerColour);
+    PutWord(slot, 11, kBitsPerColour);
+    PutWord(slot, 12, kBitsPerColour);
+    PutWord(slot, 13, format.RedMask);
+    PutWord(slot, 14, format.GreenMask);
+    PutWord(slot, 15, format.BlueMask);
+    PutWord(slot, 16, format.BitsPerPixel <= 8 ? kColourGraphicsPalette : kColourGraphics);
+    PutWord(slot, 17, line.pixels);
+    PutWord(slot, 18, line.linesInMemory);
+    PutWord(slot, 19, 0);
+}
+
+// One format's descriptors, numbered on from count. A template on the format, so that the row
+// test and the descriptor are compiled for its depth.
+template <uint32_t kFormat>
+uint32_t DescribeFormat(const TimingContext* context, unsigned char* slots, uint32_t capacity,
+                        uint32_t count, uint32_t hiColorBits) {
+    constexpr const PixelFormat& format = PixelFormats[kFormat];
+    constexpr uint32_t bytesPerPixel = (format.BitsPerPixel + 7) / 8;
+    LineFacts line;
+    for (uint32_t row = 0; row < kModeRows; ++row) {
+        if (ValidateEntry(context, row, format.BitsPerPixel) == 0) continue;
+        if (count < capacity) {
+            const ModeEntry& entry = ModeTable[row];
+            UpdateLineFacts(line, context, entry.Width, bytesPerPixel);
+            Describe(slots + count * kDescriptorBytes, entry, format, line, count, hiColorBits);
+        }
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -65,18 +107,11 @@ int32_t EnumerateModes(TimingContext* context, uint32_t size, void* buffer) {
 
     const uint32_t hiColorBits = HiColorBits(context);
     auto* slots = static_cast<unsigned char*>(buffer);
-    uint32_t count = 0;
-    for (const PixelFormat& format : PixelFormats) {
-        for (uint32_t row = 0; row < kModeRows; ++row) {
-            if (ValidateEntry(context, row, format.BitsPerPixel) == 0) continue;
-            if (count < capacity) {
-                const ModeDescriptor d =
-                    Describe(context, ModeTable[row], format, count, hiColorBits);
-                __builtin_memcpy(slots + count * kDescriptorBytes, &d, kDescriptorBytes);
-            }
-            ++count;
-        }
-    }
+    // 8, 16, then 32 bits per pixel.
+    static_assert(kPixelFormats == 3);
+    uint32_t count = DescribeFormat<0>(context, slots, capacity, 0, hiColorBits);
+    count = DescribeFormat<1>(context, slots, capacity, count, hiColorBits);
+    count = DescribeFormat<2>(context, slots, capacity, count, hiColorBits);
     return static_cast<int32_t>(count);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "modes/row_test.h"
 #include "ruziru/ruziru.h"
 
 namespace ruziru {
@@ -13,9 +14,6 @@ namespace ruziru {
 constexpr uint32_t AlignTo8(uint32_t value, bool up) {
     return (up ? value + 7 : value) & 0xFFF8;
 }
-
-// 1 when the row may be used at that depth on this adapter, else 0.
-uint32_t ValidateEntry(const TimingContext* context, uint32_t row, uint32_t depth);
 
 // Horizontal scan frequency of a row in kHz, as the HorizontalLimit test reckons it.
 uint32_t HorizontalFrequencyKhz(uint32_t row);
