@@ -1,5 +1,6 @@
-// The synthesiser search, which makes no division, against the search written with the plain
-// divisions of its definition, across the whole accepted range and its edges.
+// The synthesiser search, which makes no division and rules out values of M by a bound on their
+// error, against the search written with the plain divisions of its definition, across the
+// whole accepted range and its edges.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,6 +63,12 @@ TEST(PllSearchReference, EveryFrequencyGivesThePlainSearchsAnswer) {
                 const uint32_t high = (n + 1) * 1431818 / ((1u << p) * m) * 10;
                 if ((low + high) % 2 == 0) wanted.push_back((low + high) / 2);
             }
+    // Around the multiples of reference / D in each band, where every M lies about as far from
+    // the wish and the errors differ only by their flooring.
+    for (uint32_t p = 0; p <= 4; ++p)
+        for (uint64_t k = 1; k * 14318180 >> p <= 206000000; ++k)
+            for (int32_t offset = -2000; offset <= 2000; offset += 37)
+                wanted.push_back(static_cast<uint32_t>((k * 14318180 >> p) + offset));
     for (uint32_t f : wanted) {
         SCOPED_TRACE(f);
         Search found{0, f, 0, 0, 0};

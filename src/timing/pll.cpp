@@ -13,6 +13,10 @@ constexpr uint32_t kNoError = 99999999;
 // candidate): the two give slightly different roundings, and both are what the part expects.
 constexpr uint32_t kReference100Hz = 143181;
 constexpr uint32_t kReference10Hz = 1431818;
+constexpr uint32_t kReferenceHz = 10 * kReference10Hz;
+// A candidate's frequency is a multiple of 10 Hz taken by flooring: less than this below the
+// exact n x reference / (D x M).
+constexpr uint32_t kCandidateFloorHz = 10;
 
 struct PostDivider {
     uint32_t below;  // the band holds frequencies up to, not including, this one
@@ -56,6 +60,33 @@ uint32_t Distance(uint32_t a, uint32_t b) {
     return a > b ? a - b : b - a;
 }
 
+// The best candidate so far: the first strictly nearest the wish.
+struct BestCandidate {
+    uint32_t error = kNoError;
+    uint32_t m = 0;
+    uint32_t n = 0;
+};
+
+// The two candidates of one M, the estimate n and n + 1. The better of the two (the estimate on
+// a tie, n + 1 only up to the highest clock) replaces the best so far only when strictly better,
+// as if each were tried against the best in turn. True when it did.
+[[gnu::always_inline]] inline bool TryCandidates(uint32_t candidateM, uint32_t step, unsigned shift,
+                                                 uint32_t wanted, BestCandidate& best) {
+    const uint64_t scale = kCandidateScales[candidateM];
+    const uint32_t estimate = (step * candidateM / 1000) & 0xFF;
+    const uint32_t estimateError = Distance(CandidateFrequency(estimate, shift, scale), wanted);
+    const uint32_t above = (estimate + 1) & 0xFF;
+    const uint32_t aboveFrequency = CandidateFrequency(above, shift, scale);
+    const uint32_t aboveError = Distance(aboveFrequency, wanted);
+    const bool aboveWins = aboveError < estimateError && aboveFrequency <= kPllMaximumHz;
+    const uint32_t error = aboveWins ? aboveError : estimateError;
+    if (error >= best.error) return false;
+    best.error = error;
+    best.m = candidateM;
+    best.n = aboveWins ? above : estimate;
+    return true;
+}
+
 }  // namespace
 
 uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, uint32_t& p) {
@@ -68,35 +99,50 @@ uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, ui
 
     const unsigned shift = kReciprocalShift + p;
 
-    uint32_t bestError = kNoError;
-    uint32_t bestM = 0;
-    uint32_t bestN = 0;
-    for (uint32_t candidateM = kFirstM; candidateM <= kLastM; ++candidateM) {
-        // The multiplier register has 8 bits: a larger estimate wraps and never wins. The
-        // estimate grows with M, so from the first M whose estimate passes 255 every later one
-        // wraps too, to candidates at least 256 x 14,318,180 / (D x 45) Hz (81 MHz / D) below
-        // the wish, while the estimate of M = 15, which never wraps, comes within
-        // 14,318 + 954,545 / D Hz of it: the search ends there with the same result.
-        if (step * candidateM >= 256 * 1000) break;
-        const uint64_t scale = kCandidateScales[candidateM];
-        const uint32_t estimate = (step * candidateM / 1000) & 0xFF;
-        const uint32_t estimateError = Distance(CandidateFrequency(estimate, shift, scale), wanted);
-        const uint32_t above = (estimate + 1) & 0xFF;
-        const uint32_t aboveFrequency = CandidateFrequency(above, shift, scale);
-        const uint32_t aboveError = Distance(aboveFrequency, wanted);
-        // The better of the two, the estimate on a tie; it replaces the best so far only when
-        // strictly better, as if each were tried against the best in turn.
-        const bool aboveWins = aboveError < estimateError && aboveFrequency <= kPllMaximumHz;
-        const uint32_t error = aboveWins ? aboveError : estimateError;
-        if (error < bestError) {
-            bestError = error;
-            bestM = candidateM;
-            bestN = aboveWins ? above : estimate;
+    // The multiplier register has 8 bits: a larger estimate wraps and never wins. The estimate
+    // grows with M, so from the first M whose estimate passes 255 every later one wraps too, to
+    // candidates at least 256 x 14,318,180 / (D x 45) Hz (81 MHz / D) below the wish, while the
+    // estimate of M = 15, which never wraps, comes within 14,318 + 954,545 / D Hz of it: the
+    // search ends there with the same result. (step is at least 279 for every accepted f.)
+    const uint32_t lastWithoutWrap = (256 * 1000 - 1) / step;
+    const uint32_t lastM = lastWithoutWrap < kLastM ? lastWithoutWrap : kLastM;
+
+    // No candidate of an M can come nearer the wish than the multiple of reference / (D x M)
+    // nearest it, less the flooring: with residue = f x D x M mod reference, every candidate's
+    // error exceeds min(residue, reference - residue) / (D x M) - 10 Hz. An M whose bound is no
+    // better than the best so far cannot win and is not computed. The residue moves on by
+    // f x D mod reference from one M to the next (f x D stays below 2^28), and the bound
+    // (best error + 10) x D x M by (best error + 10) x D.
+    const uint32_t wantedTimesDivider = wanted << p;
+    const uint32_t residueStep = wantedTimesDivider % kReferenceHz;
+    const uint32_t nearestStep =
+        residueStep < kReferenceHz - residueStep ? residueStep : kReferenceHz - residueStep;
+    BestCandidate best;
+    if (nearestStep * lastM < kReferenceHz / 2) {
+        // f x D lies so near a multiple of the reference that the residue never wraps: every M
+        // then has the same bound, within the flooring of the errors found, and rules nothing
+        // out. Every M is computed.
+        for (uint32_t candidateM = kFirstM; candidateM <= lastM; ++candidateM)
+            TryCandidates(candidateM, step, shift, wanted, best);
+    } else {
+        uint32_t residue = wantedTimesDivider * (kFirstM - 1) % kReferenceHz;
+        uint64_t boundStep = uint64_t{best.error + kCandidateFloorHz} << p;
+        uint64_t bound = boundStep * kFirstM;
+        for (uint32_t candidateM = kFirstM; candidateM <= lastM; ++candidateM, bound += boundStep) {
+            residue += residueStep;
+            if (residue >= kReferenceHz) residue -= kReferenceHz;
+            const uint32_t nearest =
+                residue < kReferenceHz - residue ? residue : kReferenceHz - residue;
+            if (nearest >= bound) continue;
+            if (TryCandidates(candidateM, step, shift, wanted, best)) {
+                boundStep = uint64_t{best.error + kCandidateFloorHz} << p;
+                bound = boundStep * candidateM;
+            }
         }
     }
-    m = bestM;
-    n = bestN;
-    frequency = CandidateFrequency(bestN, shift, kCandidateScales[bestM]);
+    m = best.m;
+    n = best.n;
+    frequency = CandidateFrequency(best.n, shift, kCandidateScales[best.m]);
     return 0;
 }
 
