@@ -19,7 +19,7 @@ constexpr uint64_t kScaledTicksLimitNs = uint64_t{1} << 35;
 #endif
 }  // namespace
 
-IntervalTimer::IntervalTimer(Board& board) : board_(board) {
+IntervalTimer::IntervalTimer(Board& board) : board_(board), fault_(board.options().timer_fault) {
     for (uint16_t port : {0x42, 0x43, 0x61})
         board_.plug(port, *this);
 }
@@ -57,6 +57,20 @@ uint32_t IntervalTimer::phase(uint64_t ticks, uint32_t period) const {
 }
 
 uint16_t IntervalTimer::counter() const {
+    if (fault_ != TimerFault::None) [[unlikely]]
+        return faulty_counter();
+    return counting_down();
+}
+
+// A frozen channel shows its loaded count for ever; a backwards one moves away from the count
+// it starts from as fast as a working one falls, upward, wrapping at 16 bits.
+uint16_t IntervalTimer::faulty_counter() const {
+    if (fault_ == TimerFault::Frozen) return static_cast<uint16_t>(reload_);
+    const uint32_t start = (mode_ | 4) == 7 ? reload_ & ~1u : reload_;
+    return static_cast<uint16_t>(2 * start - counting_down());
+}
+
+uint16_t IntervalTimer::counting_down() const {
     uint64_t t = elapsed_ticks();
     uint32_t r = reload_;
     // Square wave (modes 3 and 7), the delays' mode: the counter falls by 2 every clock and

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "board/options.h"
 #include "board/port_device.h"
 
 namespace board {
@@ -20,7 +21,8 @@ class IntervalTimer : public PortDevice {
     uint32_t in(uint16_t port, unsigned bits) override;
     void out(uint16_t port, unsigned bits, uint32_t value) override;
 
-    // The counter as the hardware holds it now, and the channel's output level.
+    // The counter as the hardware holds it now (as a faulty channel shows it), and the
+    // channel's output level.
     uint16_t counter() const;
     bool output() const;
     uint8_t mode() const { return mode_; }
@@ -33,6 +35,8 @@ class IntervalTimer : public PortDevice {
 
   private:
     uint64_t elapsed_ticks() const;
+    uint16_t counting_down() const;
+    uint16_t faulty_counter() const;
     uint32_t phase(uint64_t ticks, uint32_t period) const;
     void write_control(uint8_t value);
     void write_counter(uint8_t value);
@@ -40,6 +44,7 @@ class IntervalTimer : public PortDevice {
     void start_counting();
 
     Board& board_;
+    const TimerFault fault_;
     uint8_t control_port_ = 0;  // port 0x61: bit 0 gate, bit 1 speaker
     uint8_t access_ = 3;        // 1 low byte, 2 high byte, 3 low then high
     uint8_t mode_ = 3;

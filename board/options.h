@@ -12,6 +12,7 @@ namespace board {
 enum class TvConnection { None, A, B, Both };
 enum class TvFaultKind { None, Nak, Forget, SdaLow };
 enum class StoreFault { None, Reads, Writes };
+enum class TimerFault { None, Frozen, Backwards };
 
 struct TvFault {
     TvFaultKind kind = TvFaultKind::None;
@@ -34,6 +35,7 @@ struct BoardOptions {
     TvFault tv_fault;
     bool blanking_stuck = false;
     StoreFault store_fault = StoreFault::None;
+    TimerFault timer_fault = TimerFault::None;  // channel 2 of the interval timer
     std::optional<std::string> vcd_path;
 };
 

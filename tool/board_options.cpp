@@ -23,7 +23,7 @@ constexpr uint32_t kMemoryTypeBits = 0x18;  // the only bits of 0x100000 the opt
 // The raw texts of the options, checked and converted once CLI11 has split them.
 struct RawOptions {
     std::optional<std::string> memory, tv_connected, memory_type_bits, memory_timing, board_state,
-        registry, trace, bus_ns, tv_fault, store_fault, vcd;
+        registry, trace, bus_ns, tv_fault, store_fault, vcd, timer_fault;
     std::vector<std::string> numbers, texts, rest;
     bool no_monitor = false, no_tv = false, json = false, blanking_stuck = false, help = false,
          version = false;
@@ -90,6 +90,8 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
     flag("--blanking-stuck", raw.blanking_stuck, "the display never leaves blanking");
     choice("--store-fault", raw.store_fault, {"reads", "writes"},
            "the miniport fails every settings read, or every settings write");
+    choice("--timer-fault", raw.timer_fault, {"frozen", "backwards"},
+           "channel 2 of the interval timer stands still at its loaded count, or counts upward");
     group = "output";
     flag("--json", raw.json, "JSON on stdout instead of tables");
     value("--trace", raw.trace, "FILE", "every port access, one line each (- for stdout)");
@@ -141,6 +143,13 @@ board::StoreFault ParseStoreFault(const std::string& text) {
     throw UsageError(fmt::format("--store-fault: expected reads or writes, got '{}'", text));
 }
 
+board::TimerFault ParseTimerFault(const std::string& text) {
+    std::string t = Lower(text);
+    if (t == "frozen") return board::TimerFault::Frozen;
+    if (t == "backwards") return board::TimerFault::Backwards;
+    throw UsageError(fmt::format("--timer-fault: expected frozen or backwards, got '{}'", text));
+}
+
 board::BoardOptions Convert(const RawOptions& raw) {
     board::BoardOptions b;
     if (raw.memory) b.memory_size = ParseSize(*raw.memory);
@@ -174,6 +183,7 @@ board::BoardOptions Convert(const RawOptions& raw) {
     b.blanking_stuck = raw.blanking_stuck;
     if (raw.store_fault) b.store_fault = ParseStoreFault(*raw.store_fault);
     b.vcd_path = raw.vcd;
+    if (raw.timer_fault) b.timer_fault = ParseTimerFault(*raw.timer_fault);
     return b;
 }
 
