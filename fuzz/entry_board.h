@@ -1,6 +1,7 @@
 // The board of one fuzz run, decoded from the front of the input: the board options (monitor,
-// TV encoder and its faults, settings store faults, memory size and type, blanking) and the
-// values the settings store holds at power-on, under any name the library reads or any other.
+// TV encoder and its faults, settings store faults, memory size and type, blanking, a timer
+// channel that stands still or runs upward) and the values the settings store holds at
+// power-on, under any name the library reads or any other.
 #pragma once
 
 #include <array>
@@ -128,6 +129,14 @@ inline BoardSetup DecodeBoard(ByteReader& in) {
     o.blanking_stuck = (devices & 0x0C) == 0x0C && (fault & 0x80) != 0;
     o.tv_fault.kind = static_cast<board::TvFaultKind>(fault & 3);
     if (o.tv_fault.kind == board::TvFaultKind::Forget) o.tv_fault.forgotten_register = in.u8();
+    // A broken timer makes each bus wait last its bound of readings, about ten times a working
+    // wait; with an encoder that also makes every verified write retry, a call would outlast
+    // any bound, so the timer fault comes with the other encoders only.
+    const unsigned timer = (fault >> 4) & 3;
+    if (o.tv_fault.kind != board::TvFaultKind::Nak && o.tv_fault.kind != board::TvFaultKind::Forget)
+        o.timer_fault = timer == 1   ? board::TimerFault::Frozen
+                        : timer == 2 ? board::TimerFault::Backwards
+                                     : board::TimerFault::None;
 
     const unsigned memory = in.u8() % detail::kMemorySizes.size();
     o.memory_size =

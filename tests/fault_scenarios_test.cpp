@@ -1,10 +1,12 @@
-// Faults of the board, its TV encoder, its settings store and its memory figures, each driven
-// through a display driver's session: Initialise, EnumerateModes, ValidateMode, SetMode,
-// PropertyCall, TvControl, DisableMode and ReapplyMode. Every call must end within a bound
-// of virtual time with its documented result, and the devices must show what the fault allows.
+// Faults of the board, its TV encoder, its interval timer, its settings store and its memory
+// figures, each driven through a display driver's session: Initialise, EnumerateModes,
+// ValidateMode, SetMode, PropertyCall, TvControl, DisableMode and ReapplyMode. Every call must
+// end within a bound of virtual time, port accesses and host time with its documented result,
+// and the devices must show what the fault allows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,8 +22,11 @@ namespace {
 using testing_support::BoardTest;
 
 // The slowest call of any scenario (an encoder that takes no byte makes every verified write
-// retry 256 times, about a second per register) stays far below this.
+// retry 256 times, about a second per register) stays far below these. The host bound only
+// catches a wait that never ends: it holds under valgrind too.
 constexpr uint64_t kCallBoundNs = 10'000'000'000;
+constexpr uint64_t kCallBoundAccesses = 10'000'000;
+constexpr auto kCallBoundHost = std::chrono::seconds(60);
 constexpr int32_t kTvRefused = static_cast<int32_t>(RUZIRU_TV_REFUSED);
 constexpr uint32_t kEightMiB = 8u << 20;
 constexpr uint32_t kMonitorAndEncoder = RUZIRU_DISPLAY_MONITOR | RUZIRU_DISPLAY_TV_ENCODER;
@@ -109,6 +114,13 @@ const Scenario kScenarios[] = {
      kMonitorAndEncoder, kEightMiB, kAllModes, RuziruFailed, -1, 1, 2, 4, nullptr},
     {"ReservedBytesAboveMemory", NoFault, 0xFFFFFFFF, false,
      kMonitorAndEncoder, kEightMiB, kAllModes, RuziruFailed, -1, 1, 2, 4, nullptr},
+    {"TimerStandsStill", [](auto& o) { o.timer_fault = board::TimerFault::Frozen; }, {}, false,
+     kMonitorAndEncoder, kEightMiB, kAllModes, 0, kMonitor640, 1, 2, 1,
+     [](board::Board& b) { EXPECT_GT(b.encoder().writes(), 0u); }},
+    {"TimerRunsBackwards", [](auto& o) { o.timer_fault = board::TimerFault::Backwards; }, {},
+     false,
+     kMonitorAndEncoder, kEightMiB, kAllModes, 0, kMonitor640, 1, 2, 1,
+     [](board::Board& b) { EXPECT_GT(b.encoder().writes(), 0u); }},
     {"MiniportNeverAnswers", NoFault, {}, true,
      kMonitorAndEncoder, kEightMiB, kAllModes, 0, kMonitor640, 1, 2, 1,
      [](board::Board& b) { EXPECT_TRUE(b.miniport().requests().empty()); }},
@@ -120,9 +132,13 @@ class FaultScenario : public BoardTest, public ::testing::WithParamInterface<Sce
     // One call, which must end within the bound.
     int32_t Timed(const char* what, uint32_t function, uint32_t argument, void* buffer) {
         const uint64_t start = board().now_ns();
+        const uint64_t accesses = board().port_accesses();
+        const auto host_start = std::chrono::steady_clock::now();
         const int32_t result = Call(function, argument, buffer);
         const uint64_t took = board().now_ns() - start;
         EXPECT_LE(took, kCallBoundNs) << what << " took too long";
+        EXPECT_LE(board().port_accesses() - accesses, kCallBoundAccesses) << what;
+        EXPECT_LE(std::chrono::steady_clock::now() - host_start, kCallBoundHost) << what;
         slowest_ns_ = std::max(slowest_ns_, took);
         return result;
     }

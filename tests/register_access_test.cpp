@@ -347,4 +347,94 @@ TEST_P(ShortDelayLength, LastsItsUnitsWithinOnePoll) {
 
 INSTANTIATE_TEST_SUITE_P(RegisterAccess, ShortDelayLength, ::testing::Values(1u, 10u, 100u, 5000u));
 
+// ShortDelay as the timer's documentation gives it, with nothing that ends it on a broken
+// timer: on a working one the library's wait must make exactly its accesses, at every bus time.
+void UnguardedShortDelay(uint32_t units) {
+    PortWrite8(0x61, static_cast<uint8_t>((PortRead8(0x61) & ~0x02) | 0x01));
+    PortWrite8(0x43, 0xB6);
+    PortWrite8(0x42, 0xFF);
+    PortWrite8(0x42, 0xFF);
+    uint16_t previous = static_cast<uint16_t>(PortRead8(0x42) | PortRead8(0x42) << 8);
+    int32_t remaining = static_cast<int32_t>(27 * units);
+    do {
+        PortWrite8(0x43, 0x80);
+        uint16_t current = static_cast<uint16_t>(PortRead8(0x42) | PortRead8(0x42) << 8);
+        remaining -= static_cast<int16_t>(static_cast<uint16_t>(previous - current));
+        previous = current;
+    } while (remaining > 0);
+}
+
+TEST_F(RegisterAccess, ShortDelayOnAWorkingTimerMakesTheAccessesOfThePlainWait) {
+    std::vector<uint32_t> bus_times = {97, 279, 280, 281, 838, 1000, 4567, 33333, 100000};
+    for (uint32_t ns = 10; ns <= 40; ++ns)
+        bus_times.push_back(ns);
+    for (uint32_t bus_ns : bus_times) {
+        for (uint32_t units : {0u, 1u, 10u}) {
+            SCOPED_TRACE(testing::Message() << bus_ns << " ns a bus access, " << units << " units");
+            board::BoardOptions options;
+            options.bus_ns = bus_ns;
+            MakeBoard(options);
+            auto plain = Record([&] { UnguardedShortDelay(units); });
+            MakeBoard(options);
+            EXPECT_EQ(Record([&] { ruziru::ShortDelay(units); }), plain);
+        }
+    }
+}
+
+// A channel that stands still at its loaded count, or counts upward: every delay ends as if it
+// had elapsed, in a bounded number of accesses whatever the bus time. ShortDelay stops after
+// 64 readings that did not move down; LongDelay takes each such reading for a reload (all but
+// the first, which follows no reading: 2 x units + 1 readings when frozen; counting upward,
+// the counter drops back once a half period, at the slowest bus every other reading).
+struct BrokenTimerDelay {
+    const char* name;
+    board::TimerFault fault;
+    bool long_delay;
+    uint32_t units;
+    uint32_t most_accesses;  // the timer set-up included
+};
+
+// clang-format off
+const BrokenTimerDelay kBrokenTimerDelays[] = {
+    {"FrozenShort1",       board::TimerFault::Frozen,    false, 1,          7 + 3 * 64},
+    {"FrozenShortMany",    board::TimerFault::Frozen,    false, 1'000'000,  7 + 3 * 64},
+    {"FrozenLong1",        board::TimerFault::Frozen,    true,  1,          5 + 3 * 3},
+    {"FrozenLong4",        board::TimerFault::Frozen,    true,  4,          5 + 3 * 9},
+    {"BackwardsShort1",    board::TimerFault::Backwards, false, 1,          7 + 3 * 64},
+    {"BackwardsShortMany", board::TimerFault::Backwards, false, 1'000'000,  7 + 3 * 64},
+    {"BackwardsLong1",     board::TimerFault::Backwards, true,  1,          5 + 3 * 5},
+    {"BackwardsLong4",     board::TimerFault::Backwards, true,  4,          5 + 3 * 17},
+};
+// clang-format on
+
+class BrokenTimer : public RegisterAccess,
+                    public ::testing::WithParamInterface<BrokenTimerDelay> {};
+
+TEST_P(BrokenTimer, DelayEndsWithinItsBound) {
+    const BrokenTimerDelay& c = GetParam();
+    for (uint32_t bus_ns : {10u, 1000u, 100000u}) {
+        SCOPED_TRACE(testing::Message() << bus_ns << " ns a bus access");
+        board::BoardOptions options;
+        options.bus_ns = bus_ns;
+        options.timer_fault = c.fault;
+        MakeBoard(options);
+        const uint64_t start = board().now_ns();
+        auto accesses = Record([&] {
+            if (c.long_delay)
+                ruziru::LongDelay(c.units);
+            else
+                ruziru::ShortDelay(c.units);
+        });
+        EXPECT_LE(accesses.size(), c.most_accesses);
+        EXPECT_EQ(board().now_ns() - start, accesses.size() * uint64_t{bus_ns});
+        EXPECT_EQ(Shape({accesses.end() - 3, accesses.end()}), kPoll);
+        if (c.fault == board::TimerFault::Frozen) {
+            EXPECT_EQ(accesses.size(), c.most_accesses);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RegisterAccess, BrokenTimer, ::testing::ValuesIn(kBrokenTimerDelays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -161,6 +161,7 @@ TEST(ToolCommandLine, MalformedInputIsRefused) {
         {"--tv-fault", "forget:256", "info"},
         {"--tv-fault", "stuck", "info"},
         {"--store-fault", "both", "info"},
+        {"--timer-fault", "slow", "info"},
         {"--number", "TimingGroup", "info"},
         {"--number", "TimingGroup=-1", "info"},
         {"--number", "=5", "info"},
@@ -346,6 +347,24 @@ TEST(ToolCommandLine, MistakesAreNamedWithTheNearestValidWord) {
             EXPECT_EQ(run.err.find(cli11), std::string::npos) << run.err;
     }
     EXPECT_EQ(RunTool({"--tv-connected", "none", "info"}).status, 0);
+}
+
+// A timer that stands still or runs upward ends every wait as if it had elapsed: the demo
+// ends and reports what it reports on a working timer; only its cost differs.
+TEST(ToolCommandLine, DemoOnABrokenTimerReportsWhatAWorkingOneDoes) {
+    auto working = RunTool({"--json", "demo"});
+    ASSERT_EQ(working.status, 0) << working.err;
+    json expected = json::parse(working.out);
+    expected.erase("cost");
+    for (const char* fault : {"frozen", "backwards"}) {
+        SCOPED_TRACE(fault);
+        auto run = RunTool({"--timer-fault", fault, "--json", "demo"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        json shown = json::parse(run.out);
+        EXPECT_LT(shown["cost"]["virtual_ns"], 2'000'000'000);
+        shown.erase("cost");
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ constexpr uint8_t kChannel2SquareWave = 0xB6;  // channel 2, low then high byte,
 constexpr uint8_t kLatchChannel2 = 0x80;
 constexpr uint16_t kLongReload = 0x0550;  // 1360 input clocks per square-wave period
 constexpr int32_t kCountsPerShortUnit = 27;
+// At the board's fastest bus, 10 ns an access, a working counter moves within 28 readings.
+constexpr uint32_t kReadingsOfAStoppedTimer = 64;
 
 // Gate channel 2 on and keep the speaker silent.
 void RunTimer2() {
@@ -36,7 +38,9 @@ uint16_t LatchAndReadTimer2() {
 }  // namespace
 
 // A reading that is not below the previous one means the counter reloaded (or stood still);
-// each reload ends half a period, two make a unit.
+// each reload ends half a period, two make a unit. So a channel that stands still or runs
+// upward ends the wait after 2 x units readings, and no fault of the counter can hold it
+// longer than 65,536 readings a reload.
 // A count of 0 loads the timer and returns without polling it.
 void LongDelay(uint32_t units) {
     RunTimer2();
@@ -52,16 +56,25 @@ void LongDelay(uint32_t units) {
 
 // The distance between readings is taken as a signed 16-bit step, so a reload in between
 // still counts only the small distance the counter really moved.
+// A channel that stands still or runs upward would keep the wait going for ever: a step that
+// is not downward counts nothing, and after a run of them longer than a working counter shows
+// at any bus time the delay ends as if it had elapsed.
 void ShortDelay(uint32_t units) {
     RunTimer2();
     LoadTimer2(0xFFFF);
     uint16_t previous = ReadCounterBytes();
     int32_t remaining = static_cast<int32_t>(kCountsPerShortUnit * units);
+    uint32_t readings_standing = 0;
     do {
         uint16_t current = LatchAndReadTimer2();
         int16_t elapsed = static_cast<int16_t>(static_cast<uint16_t>(previous - current));
-        remaining -= elapsed;
         previous = current;
+        if (elapsed > 0) {
+            remaining -= elapsed;
+            readings_standing = 0;
+        } else if (++readings_standing == kReadingsOfAStoppedTimer) {
+            return;
+        }
     } while (remaining > 0);
 }
 
