@@ -407,6 +407,10 @@ const BrokenTimerDelay kBrokenTimerDelays[] = {
 };
 // clang-format on
 
+void PrintTo(const BrokenTimerDelay& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BrokenTimer : public RegisterAccess,
                     public ::testing::WithParamInterface<BrokenTimerDelay> {};
 
