@@ -90,6 +90,10 @@ uint16_t IntervalTimer::counting_down() const {
     }
 }
 
+bool IntervalTimer::refresh_toggle() const {
+    return (ticks_in(board_.now_ns()) / kRefreshTicks) % 2 != 0;
+}
+
 bool IntervalTimer::output() const {
     if (mode_ != 3 && mode_ != 7) return true;
     uint64_t t = elapsed_ticks();
@@ -165,7 +169,8 @@ uint8_t IntervalTimer::read_counter() {
 // The delays poll the counter through these two: everything they call is inlined into them.
 [[gnu::flatten]] uint32_t IntervalTimer::in(uint16_t port, unsigned /*bits*/) {
     if (port == 0x42) return read_counter();
-    if (port == 0x61) return (control_port_ & 0x0F) | (output() ? 0x20 : 0);
+    if (port == 0x61)
+        return (control_port_ & 0x0F) | (refresh_toggle() ? 0x10 : 0) | (output() ? 0x20 : 0);
     return 0xFF;
 }
 

@@ -33,6 +33,11 @@ class IntervalTimer : public PortDevice {
     // Input clocks that pass in the given virtual time.
     static uint64_t ticks_in(uint64_t ns);
 
+    // Channel 1 paces the memory refresh: the firmware loads it with 18, so a refresh request
+    // comes every 18 input clocks (15.09 µs), and each one flips bit 4 of port 0x61.
+    static constexpr uint64_t kRefreshTicks = 18;
+    bool refresh_toggle() const;
+
   private:
     uint64_t elapsed_ticks() const;
     uint16_t counting_down() const;

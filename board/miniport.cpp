@@ -103,6 +103,7 @@ uint32_t Miniport::dispatch(uint32_t code, const void* input, uint32_t inputSize
             ModeSet words;
             std::memcpy(words.data(), input, 32);
             AppendBounded(mode_sets_, words);
+            if (board_.options().record_mode_sets) return kStatusSuccess;
             return firmware_mode_set(board_, words) ? kStatusSuccess : kStatusInvalidParameter;
         }
         case kReadValue:

@@ -13,6 +13,10 @@ enum class TvConnection { None, A, B, Both };
 enum class TvFaultKind { None, Nak, Forget, SdaLow };
 enum class StoreFault { None, Reads, Writes };
 enum class TimerFault { None, Frozen, Backwards };
+// What the VGA registers hold at power-on: the board firmware's 640 x 480 graphics timing, or
+// the 80 x 25 text mode a PC's video BIOS sets at boot (as on a machine without the board's
+// firmware).
+enum class PowerOn { Graphics, Text };
 
 struct TvFault {
     TvFaultKind kind = TvFaultKind::None;
@@ -37,6 +41,10 @@ struct BoardOptions {
     StoreFault store_fault = StoreFault::None;
     TimerFault timer_fault = TimerFault::None;  // channel 2 of the interval timer
     std::optional<std::string> vcd_path;
+    PowerOn power_on = PowerOn::Graphics;
+    // The miniport records mode sets and answers them without programming the board, as a
+    // machine without the board's firmware would.
+    bool record_mode_sets = false;
 };
 
 }  // namespace board

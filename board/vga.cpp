@@ -1,6 +1,7 @@
 #include "board/vga.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "board/board.h"
 #include "board/display_timing.h"
@@ -35,7 +36,24 @@ constexpr uint8_t kPowerOnPalette[16][3] = {
     {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
     {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F},
 };
+
+// The 80 x 25 text mode a PC's video BIOS leaves after boot: 720 x 400 at 70 Hz (totals of
+// 100 cells and 449 lines), cursor on lines 13 and 14, CRTC 0x11 bit 7 set.
+constexpr uint8_t kTextCrtc[0x19] = {
+    0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF,
+};
+constexpr uint8_t kTextSequencer[5] = {0x03, 0x00, 0x03, 0x00, 0x02};
 // clang-format on
+
+// The text mode's palette: the 64 colours of the EGA in the first 64 entries, the rest black.
+// Bits 2, 1, 0 of the entry give two thirds of red, green, blue; bits 5, 4, 3 one third.
+constexpr unsigned kEgaColours = 64;
+uint8_t EgaLevel(unsigned entry, unsigned colour) {
+    const unsigned strong = (entry >> (2 - colour)) & 1;
+    const unsigned weak = (entry >> (5 - colour)) & 1;
+    return static_cast<uint8_t>(strong * 0x2A + weak * 0x15);
+}
 
 constexpr unsigned kBackgroundBytes = 3;  // palette entry 0
 }  // namespace
@@ -47,9 +65,21 @@ Vga::Vga(Board& board) : board_(board) {
         sequencer_[r.index] = r.value;
     for (unsigned entry = 0; entry < 16; ++entry)
         std::copy_n(kPowerOnPalette[entry], 3, palette_.begin() + 3 * entry);
+    if (board_.options().power_on == PowerOn::Text) power_on_text();
     previous_background_level_ = background_level();
     for (uint16_t port : {0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8, 0x3C9, 0x3D4, 0x3D5, 0x3DA})
         board_.plug(port, *this);
+}
+
+// The standard VGA registers as the text mode has them; the extension registers keep what the
+// board's own firmware leaves there.
+void Vga::power_on_text() {
+    std::copy(std::begin(kTextCrtc), std::end(kTextCrtc), crtc_.begin());
+    std::copy(std::begin(kTextSequencer), std::end(kTextSequencer), sequencer_.begin());
+    palette_.fill(0);
+    for (unsigned entry = 0; entry < kEgaColours; ++entry)
+        for (unsigned colour = 0; colour < 3; ++colour)
+            palette_[3 * entry + colour] = EgaLevel(entry, colour);
 }
 
 uint8_t Vga::read_crtc(uint8_t index) const {

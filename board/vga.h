@@ -48,6 +48,7 @@ class Vga : public PortDevice {
     uint8_t input_status1() const;
 
   private:
+    void power_on_text();
     void write_crtc(uint8_t index, uint8_t value);
     uint8_t read_crtc(uint8_t index) const;
     uint8_t read_dac_data();

@@ -204,7 +204,30 @@ TEST_F(BoardChips, TimerSquareWaveFallsByTwoAndReloads) {
     }
     // Port 0x61 shows the output in bit 5 beside the gate and speaker bits.
     bool output = board().timer().output();
-    EXPECT_EQ(PortRead8(0x61), output ? 0x21 : 0x01);
+    EXPECT_EQ(PortRead8(0x61) & ~0x10, output ? 0x21 : 0x01);
+}
+
+// Bit 4 of port 0x61 flips at every refresh request, 18 input clocks apart, from power-on on,
+// whatever channel 2 does.
+TEST_F(BoardChips, Port61Bit4TogglesAtEachRefreshRequest) {
+    PortWrite8(0x61, 0x01);
+    // A refresh period that begins after the board's start, read in the middle of its ticks
+    // so that the bus time of a read does not cross into the next one.
+    const uint64_t period = board::IntervalTimer::ticks_in(board().now_ns()) / 18 + 1;
+    const uint8_t level = period % 2 ? 0x10 : 0;
+    const struct {
+        uint64_t tick;  // into the period
+        uint8_t bit4;
+    } cases[] = {{1, level}, {17, level}, {19, uint8_t(level ^ 0x10)}, {37, level}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tick);
+        const uint64_t ns =
+            (period * 18 + c.tick) * 1000000000 / board::IntervalTimer::kInputHz + 300;
+        board().advance_ns(ns - board().now_ns());
+        const uint8_t value = PortRead8(0x61);
+        EXPECT_EQ(value & 0x10, c.bit4);
+        EXPECT_EQ(value & 0x0F, 0x01);  // the written bits are untouched
+    }
 }
 
 TEST_F(BoardChips, TimerLatchHoldsItsValueUntilBothBytesAreRead) {
@@ -232,6 +255,44 @@ TEST_F(BoardChips, TimerStandsStillWhileItsGateIsOff) {
     uint16_t before = LatchCounter();
     board().advance_ns(2000000);
     EXPECT_EQ(LatchCounter(), before);
+}
+
+// A PC's video BIOS leaves its 80 x 25 text mode: 720 x 400 at 70 Hz, 449 lines, the timing
+// registers protected, the EGA's 64 colours in the DAC; the board's own registers as ever.
+TEST_F(BoardChips, TextPowerOnHoldsTheBiosTextMode) {
+    board::BoardOptions options;
+    options.power_on = board::PowerOn::Text;
+    MakeBoard(options);
+    const board::Vga& vga = board().vga();
+    const DisplayTiming t = board::programmed_display_timing(board());
+    EXPECT_EQ(t.h_total, 800u);  // 100 cells of 8 pixels: 9-pixel cells at 28.322 MHz alike
+    EXPECT_EQ(t.h_active, 640u);
+    EXPECT_EQ(t.v_total, 449u);
+    EXPECT_EQ(t.v_active, 400u);
+    EXPECT_EQ(t.v_sync_start, 412u);
+    EXPECT_EQ(t.v_sync_width, 2u);
+    EXPECT_TRUE(vga.timing_protected());
+    EXPECT_EQ(vga.crtc(0x09), 0x4F);  // 16 scan lines a character row
+    EXPECT_EQ(vga.sequencer(0x04), 0x02);
+    const struct {
+        unsigned entry;
+        uint8_t red, green, blue;
+    } colours[] = {{0, 0, 0, 0},
+                   {1, 0, 0, 0x2A},
+                   {6, 0x2A, 0x2A, 0},
+                   {0x14, 0x2A, 0x15, 0},
+                   {0x38, 0x15, 0x15, 0x15},
+                   {63, 0x3F, 0x3F, 0x3F},
+                   {64, 0, 0, 0},
+                   {255, 0, 0, 0}};
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(vga.palette()[3 * c.entry], c.red);
+        EXPECT_EQ(vga.palette()[3 * c.entry + 1], c.green);
+        EXPECT_EQ(vga.palette()[3 * c.entry + 2], c.blue);
+    }
+    EXPECT_EQ(vga.crtc(0x38), 0);
+    EXPECT_EQ(vga.crtc(0x3F), 0x30);
 }
 
 // ---- status ports -------------------------------------------------------------------------

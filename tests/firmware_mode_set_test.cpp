@@ -181,3 +181,20 @@ TEST(FirmwareModeSet, RequestWithoutATimingIsRefusedAndWritesNothing) {
 }
 
 }  // namespace
+
+// Without the board's firmware the mode set is answered and logged, and nothing is programmed.
+TEST(FirmwareModeSet, RecordedModeSetsProgramNothing) {
+    board::BoardOptions options;
+    options.record_mode_sets = true;
+    board::Board board(options);
+    const auto crtc = board.vga().crtc_registers();
+    const auto window = board.window().registers();
+    const uint64_t accesses = board.port_accesses();
+    const ModeSetRequest request = Request(800, 600, 16, 60);
+    EXPECT_EQ(SendSetMode(board, request), board::Miniport::kStatusSuccess);
+    EXPECT_EQ(board.vga().crtc_registers(), crtc);
+    EXPECT_EQ(board.window().registers(), window);
+    EXPECT_EQ(board.port_accesses(), accesses);
+    ASSERT_EQ(board.miniport().mode_sets().size(), 1u);
+    EXPECT_EQ(board.miniport().mode_sets()[0], request);
+}

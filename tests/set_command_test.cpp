@@ -79,6 +79,19 @@ TEST(SetCommand, ReadBackRowShowsTheFirmwaresTiming) {
     EXPECT_EQ(set["programmed"]["line_offset"], 480);
 }
 
+// With mode sets only recorded, a read-back row decodes whatever the CRTC held before: here
+// the BIOS text mode's 100 cells and 449 lines.
+TEST(SetCommand, ReadBackRowWithoutFirmwareFindsThePowerOnTiming) {
+    const json set =
+        RunJson({"--record-mode-sets", "--power-on", "text", "set", "1920x1200x16@60"});
+    EXPECT_EQ(set["result"], 0);
+    EXPECT_EQ(set["row"], 78);
+    EXPECT_EQ(set["timing"]["HTotal"], 800);
+    EXPECT_EQ(set["timing"]["HActive"], 640);
+    EXPECT_EQ(set["timing"]["VTotal"], 449);
+    EXPECT_EQ(set["timing"]["VActive"], 400);
+}
+
 TEST(SetCommand, OptionsReachTheRequest) {
     struct Case {
         std::vector<std::string> args;

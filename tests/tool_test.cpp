@@ -85,6 +85,11 @@ TEST(ToolScript, BoardOptionsShapeTheContext) {
         {{"--memory-type-bits", "0x08"}, "TuningItems", 2},
         {{"--number", "TimingGroup=0x101", "--number", "TimingMask=2"}, "TimingGroupMask", 1},
         {{"--number", "TimingMask=0x1C2"}, "AttributeMask", 0xC2},
+        // The text mode's palette has no load on the comparator's levels either way; the
+        // monitor is still sensed.
+        {{"--power-on", "text"},
+         "DisplayFlags",
+         RUZIRU_DISPLAY_MONITOR | RUZIRU_DISPLAY_TV_ENCODER},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(json(test.options).dump());
@@ -162,6 +167,7 @@ TEST(ToolCommandLine, MalformedInputIsRefused) {
         {"--tv-fault", "stuck", "info"},
         {"--store-fault", "both", "info"},
         {"--timer-fault", "slow", "info"},
+        {"--power-on", "bios", "info"},
         {"--number", "TimingGroup", "info"},
         {"--number", "TimingGroup=-1", "info"},
         {"--number", "=5", "info"},

@@ -23,10 +23,10 @@ constexpr uint32_t kMemoryTypeBits = 0x18;  // the only bits of 0x100000 the opt
 // The raw texts of the options, checked and converted once CLI11 has split them.
 struct RawOptions {
     std::optional<std::string> memory, tv_connected, memory_type_bits, memory_timing, board_state,
-        registry, trace, bus_ns, tv_fault, store_fault, vcd, timer_fault;
+        registry, trace, bus_ns, tv_fault, store_fault, vcd, timer_fault, power_on;
     std::vector<std::string> numbers, texts, rest;
     bool no_monitor = false, no_tv = false, json = false, blanking_stuck = false, help = false,
-         version = false;
+         version = false, record_mode_sets = false;
 };
 
 // The options in the groups the help shows them in. Each registration below joins the group
@@ -76,6 +76,11 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
     value("--bus-ns", raw.bus_ns, "N", "virtual time of one port access, 10 to 100000 ns (1000)")
         ->transform(NumberReading("--bus-ns"))
         ->check(InRange(kMinBusNs, kMaxBusNs));
+    choice("--power-on", raw.power_on, {"graphics", "text"},
+           "the VGA at start: the firmware's 640x480 graphics, or a PC BIOS's 80x25 text "
+           "(graphics)");
+    flag("--record-mode-sets", raw.record_mode_sets,
+         "the miniport records mode sets and answers them without programming the board");
     group = "the settings store";
     value("--registry", raw.registry, "FILE",
           "the settings store as a .reg file: read at start when it exists, rewritten after "
@@ -150,6 +155,13 @@ board::TimerFault ParseTimerFault(const std::string& text) {
     throw UsageError(fmt::format("--timer-fault: expected frozen or backwards, got '{}'", text));
 }
 
+board::PowerOn ParsePowerOn(const std::string& text) {
+    std::string t = Lower(text);
+    if (t == "graphics") return board::PowerOn::Graphics;
+    if (t == "text") return board::PowerOn::Text;
+    throw UsageError(fmt::format("--power-on: expected graphics or text, got '{}'", text));
+}
+
 board::BoardOptions Convert(const RawOptions& raw) {
     board::BoardOptions b;
     if (raw.memory) b.memory_size = ParseSize(*raw.memory);
@@ -184,6 +196,8 @@ board::BoardOptions Convert(const RawOptions& raw) {
     if (raw.store_fault) b.store_fault = ParseStoreFault(*raw.store_fault);
     b.vcd_path = raw.vcd;
     if (raw.timer_fault) b.timer_fault = ParseTimerFault(*raw.timer_fault);
+    if (raw.power_on) b.power_on = ParsePowerOn(*raw.power_on);
+    b.record_mode_sets = raw.record_mode_sets;
     return b;
 }
 
