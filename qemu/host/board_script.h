@@ -1,0 +1,17 @@
+// The call script on the virtual board, and the board that stands for QEMU's machine.
+#pragma once
+
+#include "board/options.h"
+#include "call_script.h"
+#include "script_run.h"
+
+namespace ruziru_qemu {
+
+// What QEMU's PC has, as board options: no TV encoder, a DAC comparator that never trips (no
+// monitor load), the VGA in the text mode its BIOS sets at boot, and no board firmware behind
+// the mode set.
+board::BoardOptions QemuLikeBoard();
+
+ScriptRun RunScriptOnBoard(const board::BoardOptions& options);
+
+}  // namespace ruziru_qemu

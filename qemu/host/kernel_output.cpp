@@ -1,0 +1,71 @@
+#include "kernel_output.h"
+
+#include <fmt/format.h>
+
+#include <sstream>
+
+namespace ruziru_qemu {
+
+namespace {
+
+// "io STEP in8|out8|out16|in32|out32 PORT VALUE", numbers of the port and value in hex.
+bool ParseAccess(const std::string& line, StepAccess& access) {
+    std::istringstream words(line);
+    std::string io, kind;
+    uint32_t step = 0, port = 0, value = 0;
+    if (!(words >> io >> step >> kind >> std::hex >> port >> value) || io != "io") return false;
+    std::string rest;
+    if (words >> rest) return false;
+    bool write = kind.starts_with("out");
+    if (!write && !kind.starts_with("in")) return false;
+    const std::string bits = kind.substr(write ? 3 : 2);
+    if (bits != "8" && bits != "16" && bits != "32") return false;
+    if (port > 0xFFFF) return false;
+    access = {step, write, static_cast<uint8_t>(std::stoul(bits)), static_cast<uint16_t>(port),
+              value};
+    return true;
+}
+
+// The number after "\"name\":" in a line of the kernel's own.
+bool NumberAfter(const std::string& line, const char* name, uint32_t& value) {
+    const std::string key = fmt::format("\"{}\":", name);
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return false;
+    value = static_cast<uint32_t>(std::stoul(line.substr(at + key.size())));
+    return true;
+}
+
+}  // namespace
+
+KernelOutput ParseKernelOutput(const std::string& text) {
+    KernelOutput out;
+    std::istringstream in(text);
+    size_t number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        StepAccess access;
+        if (line.starts_with("io ")) {
+            if (!ParseAccess(line, access))
+                throw KernelOutputError(fmt::format("line {}: not an access: {}", number, line));
+            out.run.accesses.push_back(access);
+        } else if (line.starts_with("{\"step\":")) {
+            out.run.lines.push_back(line);
+        } else if (line.starts_with("{\"kernel\":")) {
+            out.started = true;
+        } else if (line.starts_with("{\"accesses\":")) {
+            NumberAfter(line, "accesses", out.accesses);
+            NumberAfter(line, "dropped", out.dropped);
+        } else if (line.starts_with("{\"steps\":")) {
+            NumberAfter(line, "steps", out.steps);
+            out.finished = true;
+        } else if (out.started) {
+            throw KernelOutputError(fmt::format("line {}: unexpected: {}", number, line));
+        }
+        // Before the greeting: whatever the firmware printed.
+    }
+    return out;
+}
+
+}  // namespace ruziru_qemu

@@ -1,0 +1,28 @@
+// What the kernel prints on its serial port, read back into a script run.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "script_run.h"
+
+namespace ruziru_qemu {
+
+struct KernelOutput {
+    ScriptRun run;
+    bool started = false;   // the kernel's greeting was seen
+    bool finished = false;  // the closing line with the step count was seen
+    uint32_t steps = 0;     // as the kernel counted them
+    uint32_t accesses = 0;  // as the kernel counted them
+    uint32_t dropped = 0;   // accesses the log had no room for
+};
+
+struct KernelOutputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws KernelOutputError naming the line that is neither a step, an access nor one of the
+// kernel's own lines.
+KernelOutput ParseKernelOutput(const std::string& text);
+
+}  // namespace ruziru_qemu

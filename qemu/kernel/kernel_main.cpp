@@ -1,0 +1,39 @@
+// The kernel: runs the call script on the library in ring 0, with the machine's own VGA and
+// interval timer behind the port instructions, then prints the access log and ends the run.
+#include "call_script.h"
+#include "machine.h"
+#include "miniport_standin.h"
+#include "port_log.h"
+
+namespace {
+
+// What the board's miniport reports by default, so that both machines offer the same modes.
+constexpr uint32_t kMemorySize = 8u << 20;
+
+void Write(void*, const char* text, uint32_t length) {
+    ruziru_qemu::SerialWrite(text, length);
+}
+
+void CallBegins(void*, uint32_t step) {
+    ruziru_qemu::PortLogStep(step);
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void kernel_main() {
+    ruziru_qemu::SerialStart();
+    ruziru_qemu::SerialText("{\"kernel\":\"ruziru-qemu\"}\n");
+    ruziru_qemu::MiniportStart(kMemorySize);
+    ruziru_qemu::MiniportPutNumber(ruziru_qemu::kTvGroupName, ruziru_qemu::kTvGroupMonitorModes);
+    const ruziru_qemu::ScriptOutput output{nullptr, Write, CallBegins};
+    const uint32_t steps = ruziru_qemu::RunCallScript(output, ruziru_qemu::kMiniportHandle);
+    ruziru_qemu::PortLogPrint();
+    ruziru_qemu::LineWriter end(output);
+    end.text("{\"steps\":")
+        .number(steps)
+        .text(",\"mode_sets\":")
+        .number(ruziru_qemu::MiniportModeSets())
+        .text("}");
+    end.end_line();
+    ruziru_qemu::ExitMachine(0);
+}
