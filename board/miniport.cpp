@@ -160,7 +160,7 @@ uint32_t Miniport::write_value(const void* input, uint32_t inputSize, void* outp
     const auto* data = static_cast<const uint8_t*>(output);
     try {
         store_.put(*name, SettingsStore::Bytes(data, data + size));
-    } catch (const RegFileError&) {
+    } catch (const FileError&) {
         return kStatusIoDevice;  // the file could not be rewritten: nothing was stored
     }
     return kStatusSuccess;

@@ -2,17 +2,8 @@
 
 #include "board/value_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace board {
 
@@ -400,36 +391,12 @@ std::string ToUtf16LeWithMark(const std::u16string& text) {
     return out;
 }
 
-std::string ErrnoText(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw RegFileError(path, 0, ErrnoText("cannot write the temporary file"));
-        done += static_cast<size_t>(n);
-    }
-}
-
-void SyncDirectory(const std::string& directory, const std::string& path) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw RegFileError(path, 0, ErrnoText("cannot open its directory to sync it"));
-    int synced = ::fsync(fd);
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    if (synced != 0) throw RegFileError(path, 0, ErrnoText("cannot sync its directory"));
-}
-
 }  // namespace
 
 RegFileError::RegFileError(const std::string& file, unsigned line, const std::string& reason)
-    : std::runtime_error(line != 0 ? file + ":" + std::to_string(line) + ": " + reason
-                                   : file + ": " + reason),
-      file_(file),
+    : FileError(
+          file, reason,
+          line != 0 ? file + ":" + std::to_string(line) + ": " + reason : file + ": " + reason),
       line_(line) {}
 
 bool ValueNameLess::operator()(const std::u16string& a, const std::u16string& b) const {
@@ -461,46 +428,13 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file) {
 }
 
 std::optional<RegFile> ReadRegFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw RegFileError(path, 0, "is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (!std::filesystem::exists(path, ec) && !ec) return std::nullopt;
-        throw RegFileError(path, 0, "cannot be read");
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw RegFileError(path, 0, "cannot be read");
-    return ParseRegFile(bytes, path);
+    std::optional<std::string> bytes = ReadRegularFile(path, kRegFileLimit);
+    if (!bytes) return std::nullopt;
+    return ParseRegFile(*bytes, path);
 }
 
 void WriteRegFile(const std::string& path, const RegFile& contents) {
-    const std::string bytes = FormatRegFile(contents, path);
-    std::filesystem::path target(path);
-    std::string directory = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string temporary = (std::filesystem::path(directory) /
-                             std::string(".").append(target.filename().string()).append(".XXXXXX"))
-                                .string();
-
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw RegFileError(path, 0, ErrnoText("cannot create a temporary file"));
-    try {
-        struct stat existing;
-        mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644;
-        if (::fchmod(fd, mode) != 0)
-            throw RegFileError(path, 0, ErrnoText("cannot set the temporary file's mode"));
-        WriteAll(fd, bytes, path);
-        if (::fsync(fd) != 0) throw RegFileError(path, 0, ErrnoText("cannot sync the file"));
-        int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0) throw RegFileError(path, 0, ErrnoText("cannot close the temporary file"));
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            throw RegFileError(path, 0, ErrnoText("cannot replace the file"));
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    SyncDirectory(directory, path);
+    ReplaceFile(path, FormatRegFile(contents, path));
 }
 
 }  // namespace board

@@ -11,20 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "board/safe_file.h"
+
 namespace board {
 
-// A file that cannot be read, parsed or written. what() is "<file>:<line>: <reason>", or
-// "<file>: <reason>" when no line is to blame.
-class RegFileError : public std::runtime_error {
+// A file that cannot be parsed or written as a registry file. what() is
+// "<file>:<line>: <reason>", or "<file>: <reason>" when no line is to blame.
+class RegFileError : public FileError {
   public:
     RegFileError(const std::string& file, unsigned line, const std::string& reason);
-    const std::string& file() const { return file_; }
+    const std::string& file() const { return path(); }
     unsigned line() const { return line_; }  // 1-based; 0 when no line is to blame
 
   private:
-    std::string file_;
     unsigned line_;
 };
+
+// No settings file comes near this; anything larger is refused before it is read.
+inline constexpr size_t kRegFileLimit = size_t{16} << 20;
 
 // Value names compare as the registry compares them: ASCII letters without regard to case.
 struct ValueNameLess {
@@ -51,11 +55,12 @@ RegFile ParseRegFile(std::string_view bytes, const std::string& file);
 // hex: otherwise. Throws RegFileError when a name cannot be written (a control character).
 std::string FormatRegFile(const RegFile& contents, const std::string& file);
 
-// The parsed file, or nothing when it does not exist.
+// The parsed file, or nothing when it does not exist. Anything but a regular file of at most
+// kRegFileLimit bytes is refused with FileError.
 std::optional<RegFile> ReadRegFile(const std::string& path);
 
-// Replaces the file: a temporary file in the same directory, written and synced, renamed over
-// it, then the directory synced. On failure the old file is left as it was.
+// Replaces the file atomically (ReplaceFile). Throws FileError; unless its replaced() says
+// otherwise, the old file is left as it was.
 void WriteRegFile(const std::string& path, const RegFile& contents);
 
 }  // namespace board
