@@ -43,7 +43,7 @@ SettingsStore::Bytes NumberBytes(uint32_t value) {
 Miniport::Miniport(Board& board) : board_(board) {
     const BoardOptions& options = board_.options();
     state_ = options.board_state;
-    if (options.registry_path) store_.open(*options.registry_path);
+    if (options.registry_path) store_.open(*options.registry_path, options.registry_only_read);
     // The memory size is the hardware's own fact, reported afresh at every start whatever an
     // old file says; an explicit number of the same name is applied after it and wins, so that
     // a test can make the miniport report any size (0, 1, 0xFFFFFFFF).
@@ -160,8 +160,10 @@ uint32_t Miniport::write_value(const void* input, uint32_t inputSize, void* outp
     const auto* data = static_cast<const uint8_t*>(output);
     try {
         store_.put(*name, SettingsStore::Bytes(data, data + size));
-    } catch (const FileError&) {
-        return kStatusIoDevice;  // the file could not be rewritten: nothing was stored
+    } catch (const FileError& e) {
+        // The file could not be rewritten: nothing was stored, unless the new file was in place
+        // before the failure, and then the value is stored in both.
+        if (!e.replaced()) return kStatusIoDevice;
     }
     return kStatusSuccess;
 }

@@ -32,6 +32,9 @@ struct BoardOptions {
     uint32_t memory_timing = 0xC1015173;  // power-on value of window register 0x100204
     uint8_t board_state = 0;
     std::optional<std::string> registry_path;
+    // The settings file is only read: its lock is shared with other readers, and a write to
+    // the store is refused.
+    bool registry_only_read = false;
     std::vector<std::pair<std::string, uint32_t>> numbers;
     std::vector<std::pair<std::string, std::string>> texts;
     std::optional<std::string> trace_path;

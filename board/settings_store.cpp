@@ -1,10 +1,15 @@
 #include "board/settings_store.h"
 
+#include <chrono>
 #include <utility>
 
 namespace board {
 
 namespace {
+// Long enough for another tool process's command to end; short enough that a script left
+// running elsewhere is reported instead of waited for.
+constexpr std::chrono::milliseconds kLockWait{3000};
+
 SettingsStore::Bytes NumberBytes(uint32_t value) {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
@@ -20,19 +25,35 @@ std::optional<SettingsStore::Bytes> SettingsStore::get(const std::u16string& nam
 void SettingsStore::put(const std::u16string& name, Bytes value) {
     if (path_) {
         RegFile changed = contents_;
-        changed.values[name] = value;
-        WriteRegFile(*path_, changed);
-        contents_ = std::move(changed);
+        changed.values[name] = std::move(value);
+        save_as(std::move(changed));
         return;
     }
     contents_.values[name] = std::move(value);
+}
+
+void SettingsStore::save_as(RegFile changed) {
+    try {
+        if (unwritable_) throw FileError(*path_, *unwritable_);
+        if (lock_ && lock_->mode() == FileLock::Mode::Shared)
+            throw FileError(*path_, "it was opened for reading only");
+        WriteRegFile(*path_, changed);
+    } catch (const FileError& e) {
+        if (e.replaced()) contents_ = std::move(changed);
+        save_failures_.push_back(*path_ + ": cannot save the settings: " + e.reason());
+        throw;
+    }
+    contents_ = std::move(changed);
 }
 
 void SettingsStore::put_unsaved(const std::u16string& name, Bytes value) {
     contents_.values[name] = std::move(value);
 }
 
-void SettingsStore::open(const std::string& path) {
+void SettingsStore::open(const std::string& path, bool only_reading) {
+    if (path.empty()) throw FileError(path, "an empty file name");
+    lock_ = FileLock::acquire(
+        path, only_reading ? FileLock::Mode::Shared : FileLock::Mode::Exclusive, kLockWait);
     std::optional<RegFile> file = ReadRegFile(path);
     if (file) {
         for (auto& [name, bytes] : file->values)
@@ -40,10 +61,17 @@ void SettingsStore::open(const std::string& path) {
         contents_.key = std::move(file->key);
     }
     path_ = path;
+    unwritable_ = WhyNotWritable(path);
 }
 
-void SettingsStore::save() const {
-    if (path_) WriteRegFile(*path_, contents_);
+void SettingsStore::save() {
+    if (!path_) return;
+    try {
+        save_as(contents_);
+    } catch (const FileError& e) {
+        save_failures_.pop_back();  // reported by this error instead
+        throw FileError(*path_, "cannot save the settings: " + e.reason(), e.replaced());
+    }
 }
 
 std::u16string SettingsStore::name(const std::string& ascii) {

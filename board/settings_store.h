@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "board/file_lock.h"
 #include "board/reg_file.h"
 
 namespace board {
@@ -17,8 +19,10 @@ class SettingsStore {
     using Values = ValueMap;
 
     std::optional<Bytes> get(const std::u16string& name) const;
-    // Stores the value; with a backing file the file is rewritten first, and when that fails
-    // the store is left as it was and RegFileError is thrown.
+    // Stores the value; with a backing file the file is rewritten first. When that fails,
+    // FileError is thrown and the failure is kept for save_failures(); the store is left as it
+    // was unless the error says the file was replaced all the same (replaced()), in which case
+    // the value counts as stored, so that the store and the file never disagree.
     void put(const std::u16string& name, Bytes value);
     const Values& values() const { return contents_.values; }
 
@@ -31,20 +35,33 @@ class SettingsStore {
     // Removes a value (tests use it to make one missing); true when there was one.
     bool erase(const std::string& name);
 
-    // Makes path the backing file: its values are read when it exists (RegFileError when it
-    // cannot be read or parsed, the store then unchanged), and every later put rewrites it.
-    void open(const std::string& path);
+    // Makes path the backing file: its lock is taken first (shared when only reading, and
+    // then every put is refused), waiting a few seconds for another process that holds it
+    // (FileInUse after that); its values are read when it exists (FileError when it is not a
+    // regular file, cannot be read or parsed, the store then unchanged); and every later put
+    // rewrites it. Whether the file may be written is found out here: when it may not, every
+    // put is refused before anything is written.
+    void open(const std::string& path, bool only_reading = false);
     // Sets a value in memory only; it reaches the file with the next rewrite.
     void put_unsaved(const std::u16string& name, Bytes value);
-    // Rewrites the backing file now (nothing without one); throws RegFileError on failure.
-    void save() const;
+    // Rewrites the backing file now (nothing without one); throws FileError on failure.
+    void save();
     const std::optional<std::string>& path() const { return path_; }
+    // The saves that failed since the last call, oldest first, each as
+    // "<file>: cannot save the settings: <reason>".
+    std::vector<std::string> take_save_failures() { return std::exchange(save_failures_, {}); }
     // The key the values are written under.
     const std::u16string& key() const { return contents_.key; }
 
   private:
+    // Writes changed to the file and makes it the store's contents, as put() says.
+    void save_as(RegFile changed);
+
     RegFile contents_;
     std::optional<std::string> path_;
+    std::optional<FileLock> lock_;
+    std::optional<std::string> unwritable_;  // why the file may not be written
+    std::vector<std::string> save_failures_;
 };
 
 }  // namespace board

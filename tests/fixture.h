@@ -20,6 +20,7 @@ class BoardTest : public ::testing::Test {
     // Builds the board (replacing any earlier one) without initialising a context.
     void MakeBoard(board::BoardOptions options = {}) {
         attachment_.reset();
+        board_.reset();  // its settings file's lock goes with it
         board_ = std::make_unique<board::Board>(std::move(options));
         attachment_ = std::make_unique<board::Board::Attachment>(*board_);
     }

@@ -2,6 +2,7 @@
 // and that the file on disk always stays whole.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -273,7 +274,10 @@ TEST_F(RegFileTest, StoreReadsTheFileAtStartAndRewritesItAfterEveryWrite) {
     EXPECT_EQ(saved->values, store.values());
     EXPECT_EQ(saved->values.at(u"TvPos640x480x8"), Text("10002"));
     EXPECT_EQ(saved->values.at(u"MODES_USED\\640x480x8"), Number(1));
-    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"settings.reg"});
+    // Beside the file only its lock file, no temporary.
+    std::vector<std::string> entries = DirectoryEntries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".settings.reg.lock", "settings.reg"}));
 
     // A fresh board on the same file sees what the last one stored.
     MakeBoard(options);

@@ -1,0 +1,78 @@
+#include "board/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+namespace board {
+
+namespace {
+constexpr std::chrono::milliseconds kRetryEvery{20};
+
+std::string LockFileOf(const std::string& file) {
+    const std::filesystem::path target(ResolveLinks(file));
+    return (target.parent_path() / ("." + target.filename().string() + ".lock")).string();
+}
+
+// Never through a link or into a FIFO someone planted at the lock file's name.
+int OpenLockFile(const std::string& path, int access) {
+    return ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+}
+}  // namespace
+
+FileInUse::FileInUse(const std::string& file)
+    : FileError(file, "in use by another ruziru", file + " is in use by another ruziru") {}
+
+std::optional<FileLock> FileLock::acquire(const std::string& file, Mode mode,
+                                          std::chrono::milliseconds wait) {
+    const std::string path = LockFileOf(file);
+    int fd = OpenLockFile(path, O_RDWR | O_CREAT);
+    // Another user's lock file, or a directory this user may only read: a lock through a
+    // read-only descriptor serves as well.
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenLockFile(path, O_RDONLY);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EROFS || errno == ENOENT) return std::nullopt;
+        throw FileError(file, "cannot open its lock file " + path + ": " + std::strerror(errno));
+    }
+    FileLock lock(fd, mode);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw FileError(file, "its lock file " + path + " is not a regular file");
+
+    const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, operation) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK)
+            throw FileError(file, "cannot lock " + path + ": " + std::strerror(errno));
+        if (std::chrono::steady_clock::now() >= deadline) throw FileInUse(file);
+        std::this_thread::sleep_for(kRetryEvery);
+    }
+    return lock;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), mode_(other.mode_) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        mode_ = other.mode_;
+    }
+    return *this;
+}
+
+// Closing the lock file releases the lock.
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace board
