@@ -1,11 +1,13 @@
 #include "board/board.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "board/interval_timer.h"
 #include "board/miniport.h"
 #include "board/monitor.h"
 #include "board/register_window.h"
+#include "board/safe_file.h"
 #include "board/tv_encoder.h"
 #include "board/two_wire_bus.h"
 #include "board/vga.h"
@@ -39,6 +41,19 @@ Board::Attachment::~Attachment() {
 void Board::plug(uint16_t port, PortDevice& device) {
     if (port >= kPorts) throw std::out_of_range("port outside the decoded range");
     ports_[port] = &device;
+}
+
+void Board::close_outputs() {
+    std::optional<FileError> first;
+    for (auto close :
+         {+[](Board& b) { b.bus_->finish_waveform(); }, +[](Board& b) { b.trace_.close_file(); }}) {
+        try {
+            close(*this);
+        } catch (const FileError& e) {
+            if (!first) first = e;
+        }
+    }
+    if (first) throw *first;
 }
 
 void Board::log_access(bool write, unsigned bits, uint16_t port, uint32_t value) {

@@ -1,20 +1,21 @@
 #include "board/trace.h"
 
 #include <cinttypes>
-#include <stdexcept>
+#include <cstdio>
+#include <utility>
 
 namespace board {
 
-Trace::~Trace() {
-    if (file_ != nullptr) std::fclose(file_);
+void Trace::open_file(const std::string& path) {
+    file_ = std::make_unique<OutputFile>(path);
+    active_ = true;
 }
 
-void Trace::open_file(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) throw std::runtime_error("cannot write the trace file " + path);
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = file;
-    active_ = true;
+void Trace::close_file() {
+    if (!file_) return;
+    std::unique_ptr<OutputFile> file = std::move(file_);
+    active_ = recording_;
+    file->close();
 }
 
 std::string Trace::format(const PortAccess& access) {
@@ -27,9 +28,10 @@ std::string Trace::format(const PortAccess& access) {
 
 void Trace::log(const PortAccess& access) {
     if (recording_) recorded_.push_back(access);
-    if (file_ != nullptr) {
-        std::fputs(format(access).c_str(), file_);
-        std::fputc('\n', file_);
+    if (file_) {
+        std::string line = format(access);
+        line.push_back('\n');
+        file_->write(line);
     }
 }
 

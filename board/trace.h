@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "board/output_file.h"
 
 namespace board {
 
@@ -22,12 +24,13 @@ struct PortAccess {
 class Trace {
   public:
     Trace() = default;
-    ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // Opens (truncates) the trace file; throws std::runtime_error when it cannot.
+    // Opens (truncates) the trace file, "-" for stdout; throws FileError when it cannot.
     void open_file(const std::string& path);
+    // Ends the trace file; throws FileError when any line of it could not be written.
+    void close_file();
     void set_recording(bool on) {
         recording_ = on;
         active_ = file_ != nullptr || recording_;
@@ -44,7 +47,7 @@ class Trace {
     static std::string format(const PortAccess& access);
 
   private:
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<OutputFile> file_;
     bool recording_ = false;
     bool active_ = false;
     std::vector<PortAccess> recorded_;

@@ -1,8 +1,11 @@
 #include "board/two_wire_bus.h"
 
 #include "board/board.h"
+#include "board/safe_file.h"
 #include "board/tv_encoder.h"
 #include "board/vcd_writer.h"
+
+#include <utility>
 
 namespace board {
 
@@ -11,10 +14,17 @@ TwoWireBus::TwoWireBus(Board& board) : board_(board) {
 }
 
 TwoWireBus::~TwoWireBus() {
-    if (vcd_) {
-        if (!started_) vcd_->start(scl_, sda_);
-        vcd_->finish(board_.now_ns());
+    try {
+        finish_waveform();
+    } catch (const FileError&) {
     }
+}
+
+void TwoWireBus::finish_waveform() {
+    if (!vcd_) return;
+    std::unique_ptr<VcdWriter> vcd = std::move(vcd_);
+    if (!started_) vcd->start(scl_, sda_);
+    vcd->finish(board_.now_ns());
 }
 
 // The encoder is built after the bus, so the power-on levels (the encoder may hold the data

@@ -23,6 +23,9 @@ class TwoWireBus {
     // The levels on the bus.
     bool scl() const;
     bool sda() const;
+    // Ends the waveform file, if there is one, at the present time; throws FileError when it
+    // could not all be written. Without this, the board's end ends it, errors unreported.
+    void finish_waveform();
 
   private:
     void start();

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
+
+#include "board/output_file.h"
 
 namespace board {
 
@@ -13,9 +14,8 @@ class VcdWriter {
   public:
     static constexpr uint64_t kNsPerTick = 100;
 
-    // Opens (truncates) the file; throws std::runtime_error when it cannot.
+    // Opens (truncates) the file, "-" for stdout; throws FileError when it cannot.
     explicit VcdWriter(const std::string& path);
-    ~VcdWriter();
     VcdWriter(const VcdWriter&) = delete;
     VcdWriter& operator=(const VcdWriter&) = delete;
 
@@ -23,13 +23,15 @@ class VcdWriter {
     void start(bool scl, bool sda);
     // The levels after a change at virtual time ns; only the wires that changed are written.
     void change(uint64_t ns, bool scl, bool sda);
-    // Closes the waveform at virtual time ns, so that the last levels show how long they held.
+    // Closes the waveform at virtual time ns, so that the last levels show how long they
+    // held, and closes the file; throws FileError when any of it could not be written.
     void finish(uint64_t ns);
 
   private:
     void time(uint64_t ns);
+    void level(bool high, char id);
 
-    std::ofstream out_;
+    OutputFile out_;
     bool started_ = false;
     bool finished_ = false;
     uint64_t tick_ = 0;
