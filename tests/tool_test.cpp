@@ -198,13 +198,13 @@ TEST(ToolCommandLine, MalformedScriptLineIsNamed) {
         size_t lines_before;  // lines that ran and printed before the bad one
     };
     const Case cases[] = {
-        // Lines are split and looked up before any runs.
+        // Lines are split, looked up and their arguments checked before any runs.
         {"info\n\nno-such-command\n", "line 3: ", 0},
         {"info\ninfo 'unterminated\n", "line 2: ", 0},
         {"info\nscript\n", "line 2: ", 0},
-        // Arguments are checked when the line runs.
-        {"info\n# comment\ninfo x\ninfo\n", "line 3: info: ", 1},
-        {"describe\nreserve 1\n", "line 2: reserve: ", 1},
+        {"info\n# comment\ninfo x\ninfo\n", "line 3: info: ", 0},
+        {"describe\nreserve 1\n", "line 2: reserve: ", 0},
+        {"set 640x480x8\nprop 8 33 5\nset 640x480\n", "line 3: mode '640x480'", 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.script);

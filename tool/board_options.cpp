@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli_checks.h"
+#include "echo.h"
 #include "help_text.h"
 #include "parse.h"
 
@@ -114,7 +115,7 @@ std::string Lower(std::string text) {
 std::pair<std::string, std::string> NameAndValue(const std::string& item, const char* option) {
     size_t at = item.find('=');
     if (at == std::string::npos || at == 0)
-        throw UsageError(fmt::format("{}: expected NAME=VALUE, got '{}'", option, item));
+        throw UsageError(fmt::format("{}: expected NAME=VALUE, got '{}'", option, Echo(item)));
     return {item.substr(0, at), item.substr(at + 1)};
 }
 
@@ -124,7 +125,8 @@ board::TvConnection ParseTvConnection(const std::string& text) {
     if (t == "a") return board::TvConnection::A;
     if (t == "b") return board::TvConnection::B;
     if (t == "both") return board::TvConnection::Both;
-    throw UsageError(fmt::format("--tv-connected: expected NONE, A, B or BOTH, got '{}'", text));
+    throw UsageError(
+        fmt::format("--tv-connected: expected NONE, A, B or BOTH, got '{}'", Echo(text)));
 }
 
 board::TvFault ParseTvFault(const std::string& text) {
@@ -138,14 +140,14 @@ board::TvFault ParseTvFault(const std::string& text) {
         return {board::TvFaultKind::Forget, static_cast<uint8_t>(reg)};
     }
     throw UsageError(
-        fmt::format("--tv-fault: expected nak, forget:REG or sda-low, got '{}'", text));
+        fmt::format("--tv-fault: expected nak, forget:REG or sda-low, got '{}'", Echo(text)));
 }
 
 board::StoreFault ParseStoreFault(const std::string& text) {
     std::string t = Lower(text);
     if (t == "reads") return board::StoreFault::Reads;
     if (t == "writes") return board::StoreFault::Writes;
-    throw UsageError(fmt::format("--store-fault: expected reads or writes, got '{}'", text));
+    throw UsageError(fmt::format("--store-fault: expected reads or writes, got '{}'", Echo(text)));
 }
 
 board::TimerFault ParseTimerFault(const std::string& text) {
@@ -219,7 +221,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help) {
     line.version = raw.version;
     std::vector<std::string> rest = app->remaining();
     if (!rest.empty()) {
-        line.command = rest.front();
+        line.command = rest.front();  // given, even when empty
         line.args.assign(rest.begin() + 1, rest.end());
     }
     return line;

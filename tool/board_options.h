@@ -1,6 +1,7 @@
 // The board options of the command line, parsed into board::BoardOptions.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,9 @@ namespace tool {
 struct CommandLine {
     board::BoardOptions board;
     bool json = false;
-    bool version = false;  // --version
-    std::string command;   // empty: none given
-    Args args;             // the command's own arguments
+    bool version = false;                // --version
+    std::optional<std::string> command;  // nothing: none given
+    Args args;                           // the command's own arguments
 };
 
 // Parses the options before the command, then takes the command and its arguments. Throws

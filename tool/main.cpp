@@ -2,13 +2,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board_options.h"
 #include "command.h"
+#include "echo.h"
+#include "file_checks.h"
 #include "help_text.h"
 #include "run.h"
 #include "session.h"
@@ -26,21 +32,25 @@ std::vector<std::string> CommandLineCommands() {
 }
 
 const tool::Command& CommandFor(const std::string& name) {
+    if (name.empty()) throw tool::UsageError("an empty command name (see ruziru --help)");
     if (name.starts_with("-"))
-        throw tool::UsageError(fmt::format("unknown option '{}'{} (see ruziru --help)", name,
+        throw tool::UsageError(fmt::format("unknown option '{}'{} (see ruziru --help)",
+                                           tool::Echo(name),
                                            tool::Suggestion(name, tool::BoardOptionNames())));
     const tool::Command* command = tool::FindCommand(name);
     if (command == nullptr || command->where == tool::Where::ScriptOnly)
-        throw tool::UsageError(fmt::format("unknown command '{}'{} (see ruziru --help)", name,
+        throw tool::UsageError(fmt::format("unknown command '{}'{} (see ruziru --help)",
+                                           tool::Echo(name),
                                            tool::Suggestion(name, CommandLineCommands())));
     return *command;
 }
 
-// The error line stays one line whatever the message holds.
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    return text;
+bool g_error_reported = false;
+
+void ReportError(const std::string& message) {
+    std::fflush(stdout);
+    fmt::print(stderr, "error: {}\n", tool::OneSafeLine(message));
+    g_error_reported = true;
 }
 
 bool AsksForHelp(const tool::Args& args) {
@@ -71,32 +81,52 @@ int Run(const std::vector<std::string>& argv) {
         fmt::print("ruziru {}\n", RUZIRU_VERSION);
         return 0;
     }
-    const tool::Command& command =
-        CommandFor(line.command.empty() ? kDefaultCommand : line.command);
+    const tool::Command& command = CommandFor(line.command.value_or(kDefaultCommand));
     if (AsksForHelp(line.args)) {
         fmt::print("{}", CommandHelp(command, line.args));
         return 0;
     }
+    // Before anything is opened: no output may land on the store or on another output.
+    tool::CheckFiles(
+        line.board,
+        command.name == std::string("diagram") ? tool::SvgArgument(line.args) : std::nullopt,
+        line.json);
+    line.board.registry_only_read = tool::OnlyReadsSettings(command.name) &&
+                                    line.board.numbers.empty() && line.board.texts.empty();
     tool::Session session(std::move(line.board), line.json);
     tool::CommandResult result = tool::RunCommand(session, command, line.args, true);
     tool::PrintResult(result, line.json);
-    return result.exit_code;
+    int status = result.exit_code;
+    if (tool::ReportSaveFailures(session)) status = kBadCommandLine;
+    session.board().close_outputs();
+    return status;
+}
+
+// stdout too must have been written whole: a full disk under a redirection is an error.
+std::optional<std::string> StdoutError() {
+    if (std::fflush(stdout) != 0)
+        return fmt::format("stdout: cannot write: {}", std::strerror(errno));
+    if (std::ferror(stdout) != 0) return std::string("stdout: cannot write");
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = kBadCommandLine;
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        status = Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const tool::HelpRequested& help) {  // a script line's --help
         fmt::print("{}", help.text);
-        return 0;
+        status = 0;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        fmt::print(stderr, "error: {}\n", OneLine(e.what()));
+        ReportError(e.what());
     } catch (...) {
-        std::fflush(stdout);
-        fmt::print(stderr, "error: unexpected failure\n");
+        ReportError("unexpected failure");
     }
-    return kBadCommandLine;
+    if (std::optional<std::string> error = StdoutError()) {
+        if (!g_error_reported) ReportError(*error);
+        status = kBadCommandLine;
+    }
+    return status;
 }

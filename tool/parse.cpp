@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "command.h"
+#include "echo.h"
 
 namespace tool {
 
@@ -45,7 +46,7 @@ std::optional<uint64_t> Unsigned(const std::string& text, size_t start) {
 }
 
 [[noreturn]] void NotANumber(const std::string& text, const std::string& what) {
-    throw UsageError(fmt::format("{}: '{}' is not a number (decimal or 0x hex)", what, text));
+    throw UsageError(fmt::format("{}: '{}' is not a number (decimal or 0x hex)", what, Echo(text)));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ uint32_t ParseU32(const std::string& text, const std::string& what) {
     auto value = Unsigned(text, 0);
     if (!value) NotANumber(text, what);
     if (*value > std::numeric_limits<uint32_t>::max())
-        throw UsageError(fmt::format("{}: {} does not fit 32 bits", what, text));
+        throw UsageError(fmt::format("{}: {} does not fit 32 bits", what, Echo(text)));
     return static_cast<uint32_t>(*value);
 }
 
@@ -64,7 +65,7 @@ int64_t ParseI64(const std::string& text, const std::string& what) {
     if (!value) NotANumber(text, what);
     constexpr uint64_t kMaxMagnitude = uint64_t{1} << 63;
     if (*value > (negative ? kMaxMagnitude : kMaxMagnitude - 1))
-        throw UsageError(fmt::format("{}: {} does not fit 64 bits", what, text));
+        throw UsageError(fmt::format("{}: {} does not fit 64 bits", what, Echo(text)));
     return negative ? static_cast<int64_t>(0 - *value) : static_cast<int64_t>(*value);
 }
 
@@ -78,16 +79,16 @@ uint32_t ParseSize(const std::string& text) {
     if (last == 'M' || last == 'm') unit = uint64_t{1} << 20;
     if (unit != 1) digits.pop_back();
     auto value = Unsigned(digits, 0);
-    if (!value) throw UsageError(fmt::format("{}: '{}' is not bytes, nK or nM", what, text));
+    if (!value) throw UsageError(fmt::format("{}: '{}' is not bytes, nK or nM", what, Echo(text)));
     if (*value > std::numeric_limits<uint32_t>::max() / unit)
-        throw UsageError(fmt::format("{}: {} does not fit 32 bits", what, text));
+        throw UsageError(fmt::format("{}: {} does not fit 32 bits", what, Echo(text)));
     return static_cast<uint32_t>(*value * unit);
 }
 
 ModeRequest ParseMode(const std::string& text) {
     auto bad = [&] {
-        return UsageError(
-            fmt::format("mode '{}': expected WIDTHxHEIGHTxBPP[@HZ], e.g. 800x600x16@60", text));
+        return UsageError(fmt::format(
+            "mode '{}': expected WIDTHxHEIGHTxBPP[@HZ], e.g. 800x600x16@60", Echo(text)));
     };
     ModeRequest request{};
     size_t at = text.find('@');

@@ -2,6 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <vector>
+
+#include "board/miniport.h"
+#include "echo.h"
+
 namespace tool {
 
 namespace {
@@ -26,6 +32,16 @@ CommandResult RunCommand(Session& session, const Command& command, const Args& a
     return result;
 }
 
+bool ReportSaveFailures(Session& session) {
+    std::vector<std::string> failures = session.board().miniport().store().take_save_failures();
+    if (failures.empty()) return false;
+    std::fflush(stdout);  // after the command's own output, which shows what the library answered
+    for (size_t i = 0; i < failures.size(); ++i)
+        if (i == 0 || failures[i] != failures[i - 1])
+            fmt::print(stderr, "error: {}\n", OneSafeLine(failures[i]));
+    return true;
+}
+
 void PrintResult(const CommandResult& result, bool json, std::FILE* out) {
     if (result.json.is_null() && result.text.empty()) return;  // printed as it went (script)
     if (json) {
@@ -34,8 +50,10 @@ void PrintResult(const CommandResult& result, bool json, std::FILE* out) {
             result.json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
         return;
     }
+    // A command that shows nothing for a person (a drawing sent to stdout) gets no cost line.
+    if (result.text.empty()) return;
     fmt::print(out, "{}", result.text);
-    if (!result.text.empty() && result.text.back() != '\n') fmt::print(out, "\n");
+    if (result.text.back() != '\n') fmt::print(out, "\n");
     if (result.json.contains("cost")) {
         const auto& cost = result.json["cost"];
         fmt::print(out, "cost: {} port accesses, {} ns\n", cost["port_accesses"].get<uint64_t>(),

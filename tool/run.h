@@ -17,4 +17,8 @@ CommandResult RunCommand(Session& session, const Command& command, const Args& a
 // One JSON line with --json, else the text (and a cost line when there is one).
 void PrintResult(const CommandResult& result, bool json, std::FILE* out = stdout);
 
+// Prints "error: <file>: cannot save the settings: <reason>" on stderr for the settings writes
+// that could not be saved since the last call (the same reason once); true when there was one.
+bool ReportSaveFailures(Session& session);
+
 }  // namespace tool

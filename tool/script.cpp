@@ -1,14 +1,19 @@
 // The script command: many commands on one board and one context, one per line.
 #include <fmt/format.h>
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "arg_parser.h"
 #include "command.h"
+#include "echo.h"
 #include "run.h"
 #include "session.h"
 #include "shell_words.h"
@@ -24,12 +29,30 @@ struct ScriptLine {
     Args args;
 };
 
+// The whole script from a file (a pipe or a FIFO too) or from stdin.
 std::string ReadScript(const std::optional<std::string>& file) {
-    if (!file || *file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) throw UsageError(fmt::format("cannot read the script {}", *file));
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) throw UsageError(fmt::format("cannot read the script {}", *file));
+    const bool from_stdin = !file || *file == "-";
+    const std::string name = from_stdin ? "stdin" : Echo(*file);
+    const int fd = from_stdin ? STDIN_FILENO : ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    auto fail = [&](int error) {
+        if (!from_stdin) ::close(fd);
+        return UsageError(fmt::format("cannot read the script {}: {}", name, std::strerror(error)));
+    };
+    if (fd < 0)
+        throw UsageError(fmt::format("cannot read the script {}: {}", name, std::strerror(errno)));
+    struct stat info;
+    if (::fstat(fd, &info) != 0) throw fail(errno);
+    if (S_ISDIR(info.st_mode)) throw fail(EISDIR);
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw fail(errno);
+        if (n == 0) break;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    if (!from_stdin) ::close(fd);
     return text;
 }
 
@@ -51,17 +74,34 @@ std::vector<ScriptLine> ParseScript(const std::string& source) {
             Args words = ShellWords(text);
             if (words.empty()) continue;
             if (words.front().starts_with("-"))
-                throw UsageError(fmt::format(
-                    "{}: board options go on the command line, before script", words.front()));
+                throw UsageError(
+                    fmt::format("{}: board options go on the command line, before script",
+                                Echo(words.front())));
             const Command* command = FindCommand(words.front());
             if (command == nullptr || command->where == Where::CommandLineOnly)
-                throw UsageError(fmt::format("'{}' is not a script command", words.front()));
+                throw UsageError(fmt::format("'{}' is not a script command", Echo(words.front())));
             lines.push_back({number, Trimmed(text), command, Args(words.begin() + 1, words.end())});
         } catch (const UsageError& e) {
             throw UsageError(fmt::format("line {}: {}", number, e.what()));
         }
     }
     return lines;
+}
+
+// Every line's arguments are checked by running the lines on a board of their own that has
+// no files, so that no line runs on the real board before all of them are known to be well
+// formed. Only argument errors count here: anything else depends on the real board's state
+// and is reported when the real line runs.
+void CheckLines(const Session& real, const std::vector<ScriptLine>& lines) {
+    Session checker(Session::CheckingFor{real});
+    for (const ScriptLine& line : lines) {
+        try {
+            RunCommand(checker, *line.command, line.args, false);
+        } catch (const UsageError& e) {
+            throw UsageError(fmt::format("line {}: {}; nothing was run", line.number, e.what()));
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 CommandResult RunScript(Session& session, const Args& args) {
@@ -72,7 +112,10 @@ CommandResult RunScript(Session& session, const Args& args) {
                       "board options; # starts a comment");
     parser.done();
 
-    for (const ScriptLine& line : ParseScript(ReadScript(file))) {
+    const std::vector<ScriptLine> lines = ParseScript(ReadScript(file));
+    CheckLines(session, lines);
+    bool unsaved = false;
+    for (const ScriptLine& line : lines) {
         CommandResult result;
         try {
             result = RunCommand(session, *line.command, line.args, false);
@@ -85,12 +128,15 @@ CommandResult RunScript(Session& session, const Args& args) {
             if (result.json.is_object()) object.update(result.json);
             result.json = std::move(object);
         } else {
-            fmt::print("> {}\n", line.text);
+            fmt::print("> {}\n", OneSafeLine(line.text));
         }
         PrintResult(result, session.json());
         std::fflush(stdout);
+        // A write that could not be saved is reported at its line; the script goes on to its
+        // end, and then exits 2.
+        if (ReportSaveFailures(session)) unsaved = true;
     }
-    return {};
+    return {{}, {}, unsaved ? 2 : 0};
 }
 
 const Registrar kScript({"script", "script [FILE]",

@@ -15,6 +15,13 @@ static_assert(alignof(TimingContext) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 constexpr uint32_t kInitWord0 = 0;
 constexpr uint32_t kInitWord1 = 0;
 constexpr uint32_t kInitWord3 = 0;
+
+board::BoardOptions WithoutFiles(board::BoardOptions options) {
+    options.registry_path.reset();
+    options.trace_path.reset();
+    options.vcd_path.reset();
+    return options;
+}
 }  // namespace
 
 Session::Session(board::BoardOptions options, bool json)
@@ -26,6 +33,11 @@ Session::Session(board::BoardOptions options, bool json)
         throw std::runtime_error(fmt::format(
             "the library reports a context of {} bytes, smaller than the record", size));
     storage_.assign(static_cast<size_t>(size), 0);
+}
+
+Session::Session(CheckingFor checking)
+    : Session(WithoutFiles(checking.real.board_->options()), checking.real.json_) {
+    checked_for_ = &checking.real;
 }
 
 Session::~Session() = default;

@@ -2,16 +2,14 @@
 // an SVG picture.
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "arg_parser.h"
 #include "board/monitor_report.h"
+#include "board/safe_file.h"
 #include "command.h"
+#include "file_checks.h"
 #include "mode_set.h"
 #include "parse.h"
 #include "session.h"
@@ -66,23 +64,16 @@ std::string AxisText(const char* name, const tool::TimingAxis& axis) {
                        tool::PartLabel("back porch", axis.back_porch, axis.unit));
 }
 
-// Written beside the target and renamed over it, so that a reader never sees half a picture.
-void WriteWhole(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw tool::UsageError(fmt::format("diagram: cannot write {}", path));
-        }
+// A file is replaced whole, so that a reader never sees half a picture; "-" is stdout.
+void WriteDrawing(const std::string& path, const std::string& content) {
+    if (path == "-") {
+        fmt::print("{}", content);
+        return;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        throw tool::UsageError(fmt::format("diagram: cannot write {}: {}", path, error.message()));
+    try {
+        board::ReplaceFile(path, content);
+    } catch (const board::FileError& e) {
+        throw tool::UsageError(fmt::format("diagram: {}", e.what()));
     }
 }
 
@@ -95,6 +86,7 @@ tool::CommandResult RunDiagram(tool::Session& session, const tool::Args& args) {
                   "where the SVG picture goes (required; - for standard output)");
     parser.done();
     if (!svg_path) parser.fail("--svg FILE is required");
+    tool::CheckFiles(session.file_options(), svg_path, session.json());
 
     const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, tool::ParseMode(mode));
     if (set.result < 0)
@@ -112,7 +104,10 @@ tool::CommandResult RunDiagram(tool::Session& session, const tool::Args& args) {
                                  : fmt::format("{} x {}", t.h_active, t.v_active);
     const std::string title = fmt::format("{} at {:.2f} Hz, pixel clock {:.2f} MHz", size,
                                           report.frame_hz(), t.pixel_clock / 1e6);
-    WriteWhole(*svg_path, tool::TimingDiagramSvg(title, horizontal, vertical));
+    if (!session.checking())
+        WriteDrawing(*svg_path, tool::TimingDiagramSvg(title, horizontal, vertical));
+    // With the drawing on stdout, nothing else goes there: it stays a picture.
+    const bool drawing_on_stdout = *svg_path == "-";
 
     return {{{"result", set.result},
              {"row", set.row},
@@ -120,8 +115,10 @@ tool::CommandResult RunDiagram(tool::Session& session, const tool::Args& args) {
              {"double_scan", t.double_scan},
              {"horizontal", AxisJson(horizontal)},
              {"vertical", AxisJson(vertical)}},
-            fmt::format("{}\n", title) + AxisText("horizontal", horizontal) +
-                AxisText("vertical", vertical) + fmt::format("drawn to {}\n", *svg_path),
+            drawing_on_stdout
+                ? std::string()
+                : fmt::format("{}\n", title) + AxisText("horizontal", horizontal) +
+                      AxisText("vertical", vertical) + fmt::format("drawn to {}\n", *svg_path),
             0};
 }
 

@@ -1,0 +1,48 @@
+#include "echo.h"
+
+#include <fmt/format.h>
+
+#include <cstddef>
+
+namespace tool {
+
+namespace {
+
+constexpr size_t kEchoCharacters = 60;
+constexpr size_t kLineCharacters = 400;
+
+bool ContinuesCharacter(unsigned char c) {
+    return (c & 0xC0) == 0x80;  // a UTF-8 continuation byte: part of the character before
+}
+
+std::string Escaped(std::string_view text, size_t limit) {
+    std::string out;
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!ContinuesCharacter(c) && characters++ == limit) return out + "…";
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c == 0x7F)
+            out += fmt::format("\\x{:02x}", c);
+        else
+            out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Echo(std::string_view text) {
+    return Escaped(text, kEchoCharacters);
+}
+
+std::string OneSafeLine(std::string_view text) {
+    return Escaped(text, kLineCharacters);
+}
+
+}  // namespace tool

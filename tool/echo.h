@@ -1,0 +1,17 @@
+// Text from outside (arguments, script lines, file names) shown back in a message: short and
+// with its control bytes escaped, so that hostile input can neither flood the terminal nor
+// drive it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tool {
+
+// At most 60 characters of text, then "…"; control bytes as \n, \t, \r or \xNN.
+std::string Echo(std::string_view text);
+
+// A whole message as one line: control bytes escaped, at most 400 characters, then "…".
+std::string OneSafeLine(std::string_view text);
+
+}  // namespace tool
