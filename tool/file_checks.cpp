@@ -34,8 +34,9 @@ std::string Identity(const std::string& path) {
         throw UsageError(e.what());
     }
     std::error_code error;
-    std::filesystem::path absolute = std::filesystem::weakly_canonical(target, error);
-    return "path " + (error ? std::filesystem::absolute(target, error) : absolute).string();
+    const std::filesystem::path absolute = std::filesystem::absolute(target, error);
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return "path " + (error ? absolute : canonical).string();
 }
 
 }  // namespace

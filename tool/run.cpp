@@ -36,9 +36,13 @@ bool ReportSaveFailures(Session& session) {
     std::vector<std::string> failures = session.board().miniport().store().take_save_failures();
     if (failures.empty()) return false;
     std::fflush(stdout);  // after the command's own output, which shows what the library answered
-    for (size_t i = 0; i < failures.size(); ++i)
-        if (i == 0 || failures[i] != failures[i - 1])
-            fmt::print(stderr, "error: {}\n", OneSafeLine(failures[i]));
+    // The same reason again and again (a script on a file it may not write) is said once.
+    static std::string last_reported;
+    for (const std::string& failure : failures) {
+        if (failure == last_reported) continue;
+        fmt::print(stderr, "error: {}\n", OneSafeLine(failure));
+        last_reported = failure;
+    }
     return true;
 }
 

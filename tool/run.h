@@ -18,7 +18,8 @@ CommandResult RunCommand(Session& session, const Command& command, const Args& a
 void PrintResult(const CommandResult& result, bool json, std::FILE* out = stdout);
 
 // Prints "error: <file>: cannot save the settings: <reason>" on stderr for the settings writes
-// that could not be saved since the last call (the same reason once); true when there was one.
+// that could not be saved since the last call (a reason said just before is not repeated); true
+// when there was one.
 bool ReportSaveFailures(Session& session);
 
 }  // namespace tool

@@ -1,0 +1,605 @@
+// Every file the tool touches: the settings file, the outputs, the script and stdout. Each case
+// is a small fixture in a directory of its own: the files set up, the command, the exit status,
+// the message, and the files' bytes and modes afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_cases.h"
+#include "tool_support.h"
+
+// The case tables leave trailing fields at their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tool_support::ReadFile;
+using tool_support::ScratchDir;
+using tool_support::ToolRun;
+using tool_support::WriteFile;
+
+constexpr char kStore[] =
+    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Board]\r\n"
+    "\"TvContrast\"=dword:00000002\r\n\r\n";
+
+struct Launch {
+    std::vector<std::string> args;
+    std::string stdin_text;
+    bool unprivileged = false;          // as the unprivileged user when the tests run as root
+    std::optional<rlim_t> file_limit;   // RLIMIT_FSIZE: a disk that fills up at this size
+    std::optional<fs::path> stdout_to;  // stdout to this file instead of captured
+};
+
+// Reads a pipe to its end on a thread of its own, so that neither pipe can fill up and stall.
+class PipeReader {
+  public:
+    explicit PipeReader(int fd)
+        : thread_([this, fd] {
+              char chunk[4096];
+              for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+                  text_.append(chunk, static_cast<size_t>(n));
+              ::close(fd);
+          }) {}
+    std::string take() {
+        thread_.join();
+        return std::move(text_);
+    }
+
+  private:
+    std::string text_;
+    std::thread thread_;
+};
+
+// Runs the tool in dir with the launch's conditions; stdout and stderr through pipes, which no
+// file-size limit touches.
+ToolRun RunIn(const fs::path& dir, const Launch& launch) {
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        if (launch.stdout_to) {
+            int fd = ::open(launch.stdout_to->c_str(), O_WRONLY);
+            if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
+        }
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (launch.unprivileged && file_cases::Root() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(file_cases::kNoGroup) != 0 ||
+             ::setuid(file_cases::kNobody) != 0))
+            ::_exit(125);
+        if (launch.file_limit) {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+            rlimit limit{*launch.file_limit, *launch.file_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(RUZIRU_TOOL_PATH)};
+        for (const std::string& arg : launch.args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(RUZIRU_TOOL_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    PipeReader out_reader(out[0]), err_reader(err[0]);
+    if (!launch.stdin_text.empty())
+        (void)!::write(in[1], launch.stdin_text.data(), launch.stdin_text.size());
+    ::close(in[1]);
+    ToolRun run;
+    run.out = out_reader.take();
+    run.err = err_reader.take();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The names in a directory other than the store's lock file.
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (!name.ends_with(".lock")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> setup;  // makes the files in the case's directory
+    Launch launch;
+    int status;
+    std::string error;  // stderr, exactly ("" for none); "DIR" stands for the directory
+    std::function<void(const fs::path&, const ToolRun&)> check;  // the files afterwards
+    bool needs_root = false;                                     // device nodes
+};
+
+std::string WithDir(std::string text, const fs::path& dir) {
+    for (size_t at; (at = text.find("DIR")) != std::string::npos;)
+        text.replace(at, 3, dir.string());
+    return text;
+}
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !file_cases::Root()) continue;
+        ScratchDir scratch;
+        const fs::path dir = scratch / "case";
+        fs::create_directory(dir);
+        if (c.launch.unprivileged) file_cases::GiveToNobody(dir);
+        c.setup(dir);
+        Launch launch = c.launch;
+        for (std::string& arg : launch.args)
+            arg = WithDir(arg, dir);
+        if (launch.stdout_to) launch.stdout_to = dir / *launch.stdout_to;
+        const ToolRun run = RunIn(dir, launch);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, WithDir(c.error, dir));
+        if (c.check) c.check(dir, run);
+        fs::permissions(dir, fs::perms::owner_all);  // so that the scratch directory goes
+    }
+}
+
+void Store(const fs::path& dir, const char* name = "s.reg") {
+    WriteFile(dir / name, kStore);
+}
+
+void Nothing(const fs::path&) {}
+
+void StoreOnly(const fs::path& dir) {
+    Store(dir);
+}
+
+// The store's file is as it was, and nothing was left beside it.
+void StoreKept(const fs::path& dir) {
+    EXPECT_EQ(ReadFile(dir / "s.reg"), kStore);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"s.reg"});
+}
+
+bool Holds(const fs::path& file, const std::string& line) {
+    return ReadFile(file).find(line) != std::string::npos;
+}
+
+// As an owner of the case's files: the unprivileged user when the tests run as root.
+void Own(const fs::path& path) {
+    if (file_cases::Root()) ::lchown(path.c_str(), file_cases::kNobody, file_cases::kNoGroup);
+}
+
+const std::string kBrightnessSet = "\"TvBrightness\"=dword:00000038";  // prop 8 33 5: 51 + 5
+
+TEST(ToolFiles, SavesThatFailAreReportedAndLoseNothing) {
+    const std::string cannot_save = "error: s.reg: cannot save the settings: ";
+    RunCases({
+        {"a missing directory",
+         Nothing,
+         {{"--json", "--registry", "DIR/gone/s.reg", "prop", "8", "33", "5"}},
+         2,
+         "error: DIR/gone/s.reg: cannot save the settings: its directory does not exist\n",
+         [](const fs::path& dir, const ToolRun& run) {
+             // The command's own output still shows what the library answered.
+             EXPECT_EQ(run.Lines().at(0)["result"], 1);
+             EXPECT_FALSE(fs::exists(dir / "gone"));
+         }},
+        {"a directory the user may not write",
+         [](const fs::path& dir) {
+             Store(dir);
+             Own(dir / "s.reg");
+             fs::permissions(dir, static_cast<fs::perms>(0555));
+         },
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}, "", true},
+         2,
+         cannot_save + "its directory is not writable: Permission denied\n",
+         [](const fs::path& dir, const ToolRun&) { StoreKept(dir); }},
+        {"a file the user may not write can still be looked at",
+         [](const fs::path& dir) {
+             Store(dir);
+             Own(dir / "s.reg");
+             fs::permissions(dir / "s.reg", static_cast<fs::perms>(0444));
+         },
+         {{"--registry", "s.reg", "registry"}, "", true},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun& run) {
+             EXPECT_NE(run.out.find("TvContrast = 2"), std::string::npos) << run.out;
+             StoreKept(dir);
+         }},
+        {"a file the user may not write refuses the first save",
+         [](const fs::path& dir) {
+             Store(dir);
+             Own(dir / "s.reg");
+             fs::permissions(dir / "s.reg", static_cast<fs::perms>(0444));
+         },
+         {{"--registry", "s.reg", "script"}, "prop 8 33 5\nprop 4 33 2\ninfo\n", true},
+         2,
+         cannot_save + "the file is not writable: Permission denied\n",
+         [](const fs::path& dir, const ToolRun& run) {
+             StoreKept(dir);
+             EXPECT_EQ(ModeOf(dir / "s.reg"), 0444u);
+             EXPECT_NE(run.out.find("> info"), std::string::npos);  // the script went on
+         }},
+        {"a disk that fills up",
+         [](const fs::path& dir) { Store(dir); },
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}, "", false, 150},
+         2,
+         cannot_save + "cannot write the temporary file: File too large\n",
+         [](const fs::path& dir, const ToolRun&) { StoreKept(dir); }},
+        {"a sync that fails after the rename: the value counts as saved",
+         [](const fs::path& dir) {
+             Store(dir);
+             Own(dir / "s.reg");
+             // Files can be made and renamed there, but it cannot be opened to sync it.
+             fs::permissions(dir, static_cast<fs::perms>(0300));
+         },
+         {{"--registry", "s.reg", "script"}, "prop 8 33 5\nprop 4 33 2\n", true},
+         2,
+         cannot_save +
+             "replaced, but its directory cannot be opened to sync it: Permission denied\n",
+         [](const fs::path& dir, const ToolRun&) {
+             fs::permissions(dir, fs::perms::owner_all);
+             // The second save kept the first value: the file and the store never disagreed.
+             EXPECT_TRUE(Holds(dir / "s.reg", kBrightnessSet));
+             EXPECT_TRUE(Holds(dir / "s.reg", "\"TvFlickerFilter\"=dword:00000002"));
+         }},
+        {"option values that cannot be saved stop the tool before it runs",
+         Nothing,
+         {{"--registry", "DIR/gone/s.reg", "--number", "TvContrast=1", "set", "640x480x8"}},
+         2,
+         "error: DIR/gone/s.reg: cannot save the settings: its directory does not exist\n",
+         nullptr},
+        {"a writable file through a link: the link's target is replaced, its mode kept",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "real");
+             Store(dir / "real");
+             fs::permissions(dir / "real" / "s.reg", static_cast<fs::perms>(0640));
+             fs::create_symlink("real/s.reg", dir / "link.reg");
+         },
+         {{"--registry", "link.reg", "prop", "8", "33", "5"}},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_TRUE(fs::is_symlink(dir / "link.reg"));
+             EXPECT_TRUE(Holds(dir / "real" / "s.reg", kBrightnessSet));
+             EXPECT_EQ(ModeOf(dir / "real" / "s.reg"), 0640u);
+             EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>{"s.reg"});
+         }},
+        {"--store-fault writes is the board's fault, not the file's",
+         [](const fs::path& dir) { Store(dir); },
+         {{"--registry", "s.reg", "--store-fault", "writes", "prop", "8", "33", "5"}},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) { StoreKept(dir); }},
+    });
+}
+
+TEST(ToolFiles, TheStoreMustBeARegularFileOfSensibleSize) {
+    RunCases({
+        {"an empty name",
+         Nothing,
+         {{"--registry", "", "registry"}},
+         2,
+         "error: --registry: the file name is empty\n",
+         nullptr},
+        {"a directory",
+         [](const fs::path& dir) { fs::create_directory(dir / "d"); },
+         {{"--registry", "d", "registry"}},
+         2,
+         "error: d: is a directory\n",
+         nullptr},
+        {"a FIFO, refused without waiting for a writer",
+         [](const fs::path& dir) { ::mkfifo((dir / "fifo").c_str(), 0600); },
+         {{"--registry", "fifo", "registry"}},
+         2,
+         "error: fifo: is not a regular file\n",
+         nullptr},
+        {"an endless device",
+         [](const fs::path& dir) { file_cases::MakeCharDevice(dir / "zero", 5); },
+         {{"--registry", "zero", "registry"}},
+         2,
+         "error: zero: is not a regular file\n",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_TRUE(fs::is_character_file(dir / "zero"));
+         },
+         true},
+        {"a huge file, refused before it is read",
+         [](const fs::path& dir) {
+             WriteFile(dir / "big.reg", "");
+             fs::resize_file(dir / "big.reg", (16u << 20) + 1);
+         },
+         {{"--registry", "big.reg", "registry"}},
+         2,
+         "error: big.reg: is larger than 16777216 bytes, more than any such file holds\n",
+         nullptr},
+    });
+}
+
+TEST(ToolFiles, OutputsNeverOverwriteTheStoreOrEachOther) {
+    const std::string same = " name the same file (s.reg): each needs its own\n";
+    auto store_kept = [](const fs::path& dir, const ToolRun&) { StoreKept(dir); };
+    RunCases({
+        {"--trace on the store",
+         StoreOnly,
+         {{"--trace", "s.reg", "--registry", "s.reg", "modes"}},
+         2,
+         "error: --registry and --trace" + same,
+         store_kept},
+        {"--vcd on the store",
+         StoreOnly,
+         {{"--registry", "s.reg", "--vcd", "s.reg", "tv", "1", "1"}},
+         2,
+         "error: --registry and --vcd" + same,
+         store_kept},
+        {"diagram --svg on the store",
+         StoreOnly,
+         {{"--registry", "s.reg", "diagram", "640x480x8", "--svg", "s.reg"}},
+         2,
+         "error: --registry and --svg" + same,
+         store_kept},
+        {"diagram --svg on the store, through a hard link",
+         [](const fs::path& dir) {
+             Store(dir);
+             fs::create_directory(dir / "other");
+             fs::create_hard_link(dir / "s.reg", dir / "other" / "s.reg");
+         },
+         {{"--registry", "s.reg", "diagram", "640x480x8", "--svg", "other/s.reg"}},
+         2,
+         "error: --registry and --svg name the same file (other/s.reg): each needs its own\n",
+         nullptr},
+        {"diagram --svg on the store in a script line",
+         StoreOnly,
+         {{"--registry", "s.reg", "script"}, "prop 8 33 5\ndiagram 640x480x8 --svg ./s.reg\n"},
+         2,
+         "error: line 2: --registry and --svg name the same file (./s.reg): each needs its "
+         "own; nothing was run\n",
+         store_kept},
+        {"--trace and --vcd on one file not made yet",
+         Nothing,
+         {{"--trace", "out", "--vcd", "./out", "modes"}},
+         2,
+         "error: --trace and --vcd name the same file (./out): each needs its own\n",
+         [](const fs::path& dir, const ToolRun&) { EXPECT_FALSE(fs::exists(dir / "out")); }},
+        {"two outputs on stdout",
+         Nothing,
+         {{"--trace", "-", "--vcd", "-", "modes"}},
+         2,
+         "error: --trace and --vcd both write to stdout (-): give one of them a file\n",
+         nullptr},
+        {"an output on stdout with --json",
+         Nothing,
+         {{"--json", "diagram", "640x480x8", "--svg", "-"}},
+         2,
+         "error: --svg -: stdout holds the JSON; give a file\n",
+         nullptr},
+    });
+}
+
+TEST(ToolFiles, TheDrawingIsWrittenSafely) {
+    RunCases({
+        {"a link planted at the old temporary name leads nowhere",
+         [](const fs::path& dir) {
+             WriteFile(dir / "victim", "victim\n");
+             fs::create_symlink("victim", dir / "out.svg.tmp");
+         },
+         {{"diagram", "640x480x8", "--svg", "out.svg"}},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(ReadFile(dir / "victim"), "victim\n");
+             EXPECT_TRUE(ReadFile(dir / "out.svg").starts_with("<?xml"));
+             EXPECT_EQ(Entries(dir),
+                       (std::vector<std::string>{"out.svg", "out.svg.tmp", "victim"}));
+         }},
+        {"an old drawing is replaced keeping its mode",
+         [](const fs::path& dir) {
+             WriteFile(dir / "out.svg", "old");
+             fs::permissions(dir / "out.svg", static_cast<fs::perms>(0600));
+         },
+         {{"diagram", "640x480x8", "--svg", "out.svg"}},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_TRUE(ReadFile(dir / "out.svg").starts_with("<?xml"));
+             EXPECT_EQ(ModeOf(dir / "out.svg"), 0600u);
+         }},
+        {"a device is written into, never replaced",
+         [](const fs::path& dir) { file_cases::MakeCharDevice(dir / "null", 3); },
+         {{"diagram", "640x480x8", "--svg", "null"}},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_TRUE(fs::is_character_file(dir / "null"));
+         },
+         true},
+        {"a full device is an error, and stays a device",
+         [](const fs::path& dir) { file_cases::MakeCharDevice(dir / "full", 7); },
+         {{"diagram", "640x480x8", "--svg", "full"}},
+         2,
+         "error: diagram: full: cannot write it: No space left on device\n",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_TRUE(fs::is_character_file(dir / "full"));
+         },
+         true},
+        {"- is stdout, and holds the drawing alone",
+         Nothing,
+         {{"diagram", "640x480x8", "--svg", "-"}},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun& run) {
+             EXPECT_TRUE(run.out.starts_with("<?xml")) << run.out;
+             EXPECT_TRUE(run.out.ends_with("</svg>\n")) << run.out;
+             EXPECT_TRUE(Entries(dir).empty());
+         }},
+    });
+}
+
+TEST(ToolFiles, OutputWriteErrorsAreErrors) {
+    auto full = [](const fs::path& dir) { file_cases::MakeCharDevice(dir / "full", 7); };
+    RunCases({
+        {"--trace on a full device",
+         full,
+         {{"--trace", "full", "modes"}},
+         2,
+         "error: full: cannot write it: No space left on device\n",
+         nullptr,
+         true},
+        {"--vcd on a full device",
+         full,
+         {{"--vcd", "full", "tv", "1", "1"}},
+         2,
+         "error: full: cannot write it: No space left on device\n",
+         nullptr,
+         true},
+        {"JSON on a full stdout",
+         full,
+         {{"--json", "info"}, "", false, {}, "full"},
+         2,
+         "error: stdout: cannot write: No space left on device\n",
+         nullptr,
+         true},
+        {"a trace cut short by a full disk",
+         Nothing,
+         {{"--trace", "trace", "set", "640x480x8"}, "", false, 4096},
+         2,
+         "error: trace: cannot write it: File too large\n",
+         nullptr},
+        {"a trace on stdout",
+         Nothing,
+         {{"--trace", "-", "init"}},
+         0,
+         "",
+         [](const fs::path&, const ToolRun& run) {
+             EXPECT_NE(run.out.find(" out8 3c4 "), std::string::npos) << run.out;
+         }},
+    });
+}
+
+TEST(ToolFiles, HostileInputGetsAShortSafeMessage) {
+    const std::string huge(10 << 20, '7');
+    RunCases({
+        {"control bytes in a script line",
+         Nothing,
+         {{"script"}, std::string("info\nin\x1b[2Jfo\0x 1\n", 18)},
+         2,
+         "error: line 2: 'in\\x1b[2Jfo\\x00x' is not a script command\n",
+         nullptr},
+        {"a directory as the script",
+         Nothing,
+         {{"script", "DIR"}},
+         2,
+         "error: cannot read the script DIR: Is a directory\n",
+         nullptr},
+        {"an empty command",
+         Nothing,
+         {{""}},
+         2,
+         "error: an empty command name (see ruziru --help)\n",
+         nullptr},
+    });
+    // A huge number's message: one line, the number cut to 60 digits; whatever echoes it, the
+    // line stays short.
+    ScratchDir dir;
+    const std::string long_number(100000, '7');  // as long as one argument may be
+    const ToolRun run = RunIn(dir.path(), {{"--bus-ns", long_number, "info"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "error: --bus-ns: '" + std::string(60, '7') +
+                           "…' is not a number (decimal or 0x hex)\n");
+    for (const Launch& launch : {Launch{{"tv", "1", "1", long_number}}, Launch{{long_number}},
+                                 Launch{{"script"}, "info\ntv 1 1 " + huge + "\n"}}) {
+        const ToolRun other = RunIn(dir.path(), launch);
+        EXPECT_EQ(other.status, 2);
+        EXPECT_LT(other.err.size(), 500u) << other.err.substr(0, 500);
+    }
+}
+
+// ---- two processes on one store ----------------------------------------------------------
+
+TEST(ToolFiles, TwoToolsOnOneStoreLoseNoReportedWrite) {
+    ScratchDir dir;
+    Store(dir.path());
+    // Each script stores its own values, 200 writes: one the TV brightness, one a refresh
+    // rate. Both run at once; each either stores all of its writes or refuses to start.
+    std::string brightness, refresh;
+    for (int i = 0; i < 200; ++i) {
+        brightness += "prop 8 33 " + std::to_string(i % 30) + "\n";
+        refresh += "prop 14 1 800 600 16 0 " + std::to_string(i % 2 == 0 ? 60 : 72) + "\n";
+    }
+    ToolRun first, second;
+    std::thread a([&] {
+        first = RunIn(dir.path(), {{"--registry", "s.reg", "script"}, brightness});
+    });
+    std::thread b([&] {
+        second = RunIn(dir.path(), {{"--registry", "s.reg", "script"}, refresh});
+    });
+    a.join();
+    b.join();
+    const std::string refused = "error: s.reg is in use by another ruziru\n";
+    for (const ToolRun* run : {&first, &second}) {
+        EXPECT_TRUE(run->status == 0 || (run->status == 2 && run->err == refused)) << run->err;
+        if (run->status == 2) {
+            EXPECT_EQ(run->out, "");  // nothing ran
+        }
+    }
+    EXPECT_TRUE(first.status == 0 || second.status == 0);
+    const std::string file = ReadFile(dir / "s.reg");
+    if (first.status == 0) {
+        EXPECT_NE(file.find("\"TvBrightness\"=dword:00000046"), std::string::npos)
+            << file;  // 51+19
+    }
+    if (second.status == 0) {
+        EXPECT_NE(file.find("\"RefreshRate800x600x16\"=\"72\""), std::string::npos) << file;
+    }
+}
+
+TEST(ToolFiles, AHeldStoreIsWaitedForThenRefused) {
+    ScratchDir dir;
+    Store(dir.path());
+    const fs::path lock_file = dir / ".s.reg.lock";
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+
+    // Readers share the lock: a command that only looks runs beside another reader.
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    EXPECT_EQ(RunIn(dir.path(), {{"--registry", "s.reg", "registry"}}).status, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ToolRun writer = RunIn(dir.path(), {{"--registry", "s.reg", "set", "640x480x8"}});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(writer.status, 2);
+    EXPECT_EQ(writer.err, "error: s.reg is in use by another ruziru\n");
+    EXPECT_EQ(writer.out, "");
+    EXPECT_GE(waited, std::chrono::seconds(2));   // it waited a while
+    EXPECT_LT(waited, std::chrono::seconds(10));  // but not for ever
+
+    // A writer holding it keeps the readers out too.
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(RunIn(dir.path(), {{"--registry", "s.reg", "registry"}}).status, 2);
+    ::close(fd);
+    EXPECT_EQ(RunIn(dir.path(), {{"--registry", "s.reg", "set", "640x480x8"}}).status, 0);
+    EXPECT_TRUE(Holds(dir / "s.reg", "MODES_USED\\\\640x480x8"));
+}
+
+}  // namespace
