@@ -18,7 +18,9 @@ constexpr std::chrono::milliseconds kRetryEvery{20};
 
 std::string LockFileOf(const std::string& file) {
     const std::filesystem::path target(ResolveLinks(file));
-    return (target.parent_path() / ("." + target.filename().string() + ".lock")).string();
+    return (target.parent_path() /
+            std::string(".").append(target.filename().string()).append(".lock"))
+        .string();
 }
 
 // Never through a link or into a FIFO someone planted at the lock file's name.

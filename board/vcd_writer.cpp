@@ -35,7 +35,7 @@ void VcdWriter::time(uint64_t ns) {
     uint64_t tick = ns / kNsPerTick;
     if (tick > tick_) {
         tick_ = tick;
-        out_.write("#" + std::to_string(tick_) + "\n");
+        out_.write(std::string("#").append(std::to_string(tick_)).append("\n"));
     }
 }
 
@@ -55,7 +55,8 @@ void VcdWriter::finish(uint64_t ns) {
     finished_ = true;
     uint64_t tick = ns / kNsPerTick;
     // One tick past the last change at least, so that it is not the waveform's last instant.
-    out_.write("#" + std::to_string(tick > tick_ ? tick : tick_ + 1) + "\n");
+    out_.write(
+        std::string("#").append(std::to_string(tick > tick_ ? tick : tick_ + 1)).append("\n"));
     out_.close();
 }
 
