@@ -2,13 +2,16 @@
 // each handler refuses, and the requests no handler may act on (no encoder, no pointers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "property_support.h"
 #include "props/property_handlers.h"
+#include "props/property_io.h"
 #include "tool_support.h"
 
 namespace {
@@ -195,6 +198,91 @@ TEST_F(PropertyProtocol, MissingRecordsAnswerZero) {
         input[1] = OpQuery;
         PropertyRequest request{input.data(), nullptr, 0};
         EXPECT_EQ(RUZIRU2(nullptr, RuziruPropertyCall, number, &request), 0);
+    }
+}
+
+// The bytes each handler reads of its input record and fills of its output area with an answer.
+struct AnswerArea {
+    uint32_t number;
+    uint32_t inputBytes;
+    uint32_t answerBytes;
+};
+
+// clang-format off
+const AnswerArea kAnswerAreas[] = {
+    {3, 16, 4}, {4, 16, 4}, {5, 16, 4}, {6, 16, 4}, {7, 16, 4}, {8, 16, 4}, {9, 16, 4},
+    {10, 16, 24}, {11, 16, 4}, {14, 32, 32}, {18, 16, 24}, {20, 20, 20},
+};
+// clang-format on
+
+struct ExactCall {
+    uint32_t result;
+    std::vector<uint8_t> output;
+};
+
+// PropertyCall with the input record and the output area on the heap at exactly the sizes
+// given, so that the sanitizers see a byte read or written beyond them. The input carries the
+// operation and 20 in its size word (Id 0x202 for the tuning items); the output is pre-filled
+// with 0xCD and declared as outputSize.
+ExactCall CallExact(TimingContext* context, const AnswerArea& area, uint16_t op,
+                    uint32_t outputBytes, uint32_t outputSize) {
+    std::array<uint32_t, 8> words{};
+    words[0] = 20u << 16;
+    words[1] = op;
+    words[2] = area.number == 20 ? 0x202 : 0;
+    auto input = std::make_unique<uint8_t[]>(area.inputBytes);
+    std::memcpy(input.get(), words.data(), area.inputBytes);
+    auto output = std::make_unique<uint8_t[]>(outputBytes);
+    std::memset(output.get(), 0xCD, outputBytes);
+    PropertyRequest request{input.get(), output.get(), outputSize};
+    ExactCall call;
+    call.result =
+        static_cast<uint32_t>(RUZIRU2(context, RuziruPropertyCall, area.number, &request));
+    call.output.assign(output.get(), output.get() + outputBytes);
+    return call;
+}
+
+// A declared output area smaller than the answer: 4 (5 from a handler that does not offer the
+// operation at all), and nothing is read from the hardware or the store, changed or written.
+// An area of exactly the answer's size, and an OutputSize of 0 with a full area (how callers
+// written before the size was looked at call), get the whole answer; property 20 has always
+// refused an OutputSize under 20, 0 included.
+TEST_F(PropertyProtocol, AnswersThatDoNotFitTheDeclaredAreaAreRefused) {
+    StartOnTv();
+    for (const AnswerArea& area : kAnswerAreas) {
+        for (uint16_t op : kAllOperations) {
+            SCOPED_TRACE(std::to_string(area.number) + " op " + std::to_string(op));
+            const ExactCall full = CallExact(&context_, area, op, 32, 32);
+            if (!ruziru::AnswersInOutput(op)) {
+                EXPECT_EQ(full.output, std::vector<uint8_t>(32, 0xCD));
+                continue;
+            }
+            const ExactCall exact =
+                CallExact(&context_, area, op, area.answerBytes, area.answerBytes);
+            EXPECT_EQ(exact.result, full.result);
+            EXPECT_TRUE(std::equal(exact.output.begin(), exact.output.end(), full.output.begin()));
+            EXPECT_EQ(
+                std::vector<uint8_t>(full.output.begin() + area.answerBytes, full.output.end()),
+                std::vector<uint8_t>(32 - area.answerBytes, 0xCD));
+
+            const ExactCall zero = CallExact(&context_, area, op, area.answerBytes, 0);
+            if (area.number == 20) {
+                EXPECT_EQ(zero.result, ResultOutOfRange);
+            } else {
+                EXPECT_EQ(zero.result, exact.result);
+                EXPECT_EQ(zero.output, exact.output);
+            }
+
+            for (uint32_t size : {1u, 4u, area.answerBytes - 1}) {
+                if (size >= area.answerBytes) continue;
+                SCOPED_TRACE(size);
+                ExactCall small{};
+                ExpectNoEffect([&] { small = CallExact(&context_, area, op, size, size); });
+                EXPECT_EQ(small.result, full.result == ResultBadOperation ? ResultBadOperation
+                                                                          : ResultOutOfRange);
+                EXPECT_EQ(small.output, std::vector<uint8_t>(size, 0xCD));
+            }
+        }
     }
 }
 

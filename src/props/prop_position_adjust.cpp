@@ -53,7 +53,6 @@ uint32_t SetAdjust(TimingContext* context, const void* input, bool test) {
 }
 
 uint32_t AnswerAdjust(TimingContext* context, void* output) {
-    if (output == nullptr) return ResultNotAvailable;
     char text[kTextValueBytes];
     const AdjustName name = CurrentAdjustName(context);
     ReadModeText(context, kValueAdjust, text, name.Width, name.Height, kSharedDepthField,
@@ -74,11 +73,27 @@ uint32_t AnswerRange(const TimingContext* context, void* output) {
     return AnswerPair(output, static_cast<uint32_t>(widest), kVerticalLimit, ResultOutOfRange);
 }
 
+// The three answers, once the output area is there and holds them.
+uint32_t Answer(TimingContext* context, void* output, uint32_t outputSize, uint16_t operation) {
+    if (output == nullptr) return ResultNotAvailable;
+    if (!AnswerFits(outputSize, kPairAnswerBytes)) return ResultOutOfRange;
+    switch (operation) {
+        case OpGet:
+            return AnswerAdjust(context, output);
+        case OpGetRange:
+            return AnswerRange(context, output);
+        default:  // OpGetFactoryDefault
+            return AnswerPair(output, 0, 0, ResultDone);
+    }
+}
+
 }  // namespace
 
-uint32_t PropPositionAdjust(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropPositionAdjust(TimingContext* context, const void* input, void* output,
+                            uint32_t outputSize) {
     if (input == nullptr) return ResultNotAvailable;
-    switch (InputOperation(input)) {
+    const uint16_t operation = InputOperation(input);
+    switch (operation) {
         case OpQuery:
             return ResultDone;
         case OpSet:
@@ -86,11 +101,9 @@ uint32_t PropPositionAdjust(TimingContext* context, const void* input, void* out
         case OpTestSet:
             return SetAdjust(context, input, true);
         case OpGet:
-            return AnswerAdjust(context, output);
         case OpGetRange:
-            return AnswerRange(context, output);
         case OpGetFactoryDefault:
-            return AnswerPair(output, 0, 0, ResultDone);
+            return Answer(context, output, outputSize, operation);
         default:
             // The stored value is the current value: no separate start-up value.
             return ResultBadOperation;

@@ -46,8 +46,9 @@ uint32_t StoreRate(TimingContext* context, const RefreshWords& words) {
     return ResultDone;
 }
 
-uint32_t AnswerRate(TimingContext* context, RefreshWords words, void* output) {
+uint32_t AnswerRate(TimingContext* context, RefreshWords words, void* output, uint32_t outputSize) {
     if (output == nullptr) return ResultNotAvailable;
+    if (!AnswerFits(outputSize, sizeof words)) return ResultOutOfRange;
     ModeRequest request{};
     request.Width = words.word[kWidthWord];
     request.Height = words.word[kHeightWord];
@@ -67,7 +68,8 @@ uint32_t AnswerRate(TimingContext* context, RefreshWords words, void* output) {
 
 }  // namespace
 
-uint32_t PropRefreshRate(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropRefreshRate(TimingContext* context, const void* input, void* output,
+                         uint32_t outputSize) {
     if (input == nullptr) return ResultNotAvailable;
     switch (InputOperation(input)) {
         case OpQuery:
@@ -75,7 +77,7 @@ uint32_t PropRefreshRate(TimingContext* context, const void* input, void* output
         case OpSet:
             return StoreRate(context, ReadWords(context, input));
         case OpGet:
-            return AnswerRate(context, ReadWords(context, input), output);
+            return AnswerRate(context, ReadWords(context, input), output, outputSize);
         default:
             return ResultBadOperation;
     }

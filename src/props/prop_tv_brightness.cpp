@@ -33,8 +33,10 @@ uint32_t StoreBrightness(TimingContext* context, uint32_t value) {
 }  // namespace
 
 // A register value below 51 (stored by another hand) answers as a negative brightness.
-uint32_t PropTvBrightness(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvBrightness(TimingContext* context, const void* input, void* output,
+                          uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
+    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
     switch (InputOperation(input)) {
         case OpQuery:
             return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;

@@ -27,8 +27,10 @@ uint32_t SetContrast(TimingContext* context, uint32_t value, bool test) {
 
 }  // namespace
 
-uint32_t PropTvContrast(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvContrast(TimingContext* context, const void* input, void* output,
+                        uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
+    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
     switch (InputOperation(input)) {
         case OpQuery:
             return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;

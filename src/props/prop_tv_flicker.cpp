@@ -26,8 +26,10 @@ uint32_t SetFlicker(TimingContext* context, uint32_t value, bool test) {
 
 }  // namespace
 
-uint32_t PropTvFlicker(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvFlicker(TimingContext* context, const void* input, void* output,
+                       uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
+    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
     switch (InputOperation(input)) {
         case OpQuery:
             return FlickerApplicable(context) != 0 ? ResultDone : ResultNotApplicable;

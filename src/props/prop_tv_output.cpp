@@ -64,8 +64,10 @@ uint32_t StoreOutput(TimingContext* context, uint32_t value) {
 
 }  // namespace
 
-uint32_t PropTvOutput(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvOutput(TimingContext* context, const void* input, void* output,
+                      uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
+    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
     switch (InputOperation(input)) {
         case OpQuery:
             return ResultDone;

@@ -43,8 +43,9 @@ uint32_t SetPort(TimingContext* context, uint32_t value, bool test) {
 
 // "TvOutputPort" holds the port bits themselves, since Initialise loads the stored number
 // straight into Tv.OutputControl: a stored port comes back as the same OpGet value.
-uint32_t PropTvPort(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvPort(TimingContext* context, const void* input, void* output, uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
+    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
     switch (InputOperation(input)) {
         case OpQuery:
             return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;

@@ -42,8 +42,10 @@ uint32_t AnswerPosition(void* output, TvPosition position, uint32_t result) {
 
 }  // namespace
 
-uint32_t PropTvPosition(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvPosition(TimingContext* context, const void* input, void* output,
+                        uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
+    if (!TvAnswerFits(input, outputSize, kPairAnswerBytes)) return ResultOutOfRange;
     if (!CurrentModeIsTv(context)) return ResultNotApplicable;
     switch (InputOperation(input)) {
         case OpQuery:

@@ -32,8 +32,9 @@ uint32_t SetRate(TimingContext* context, uint32_t value, bool test) {
 
 }  // namespace
 
-uint32_t PropTvRate(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvRate(TimingContext* context, const void* input, void* output, uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
+    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
     switch (InputOperation(input)) {
         case OpQuery:
             return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;

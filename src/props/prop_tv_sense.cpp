@@ -10,9 +10,14 @@ namespace {
 constexpr uint32_t kSenseBits = kSenseFirst | kSenseSecond;
 }  // namespace
 
-uint32_t PropTvSense(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvSense(TimingContext* context, const void* input, void* output, uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
-    switch (InputOperation(input)) {
+    const uint16_t operation = InputOperation(input);
+    // Only two of the operations that answer are offered; the others stay refused with 5.
+    if ((operation == OpGet || operation == OpGetRange) &&
+        !AnswerFits(outputSize, kValueAnswerBytes))
+        return ResultOutOfRange;
+    switch (operation) {
         case OpQuery:
             return ResultDone;
         case OpGet:

@@ -22,8 +22,10 @@ uint8_t WithVariant(uint32_t value, uint32_t group) {
 
 }  // namespace
 
-uint32_t PropTvVariant(TimingContext* context, const void* input, void* output, uint32_t) {
+uint32_t PropTvVariant(TimingContext* context, const void* input, void* output,
+                       uint32_t outputSize) {
     if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
+    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
     switch (InputOperation(input)) {
         case OpQuery:
             return VariantApplicable(context) != 0 ? ResultDone : ResultNotApplicable;

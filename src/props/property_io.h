@@ -46,6 +46,17 @@ inline int32_t InputVertical(const void* input) {
     return static_cast<int32_t>(InputWord(input, kFirstValueWord + 1));
 }
 
+// Bytes an answer fills: one u32 at byte 0, or four words from byte 8 (bytes 8 to 23).
+inline constexpr uint32_t kValueAnswerBytes = 4;
+inline constexpr uint32_t kPairAnswerBytes = 24;
+
+// Whether an answer of answerBytes fits the output area the caller declared; a handler refuses
+// one that does not with 4 before it reads or writes anything. An OutputSize of 0 counts as a
+// full area: callers written before the size was looked at pass 0 with one.
+inline bool AnswerFits(uint32_t outputSize, uint32_t answerBytes) {
+    return outputSize == 0 || outputSize >= answerBytes;
+}
+
 // The operations whose answer goes to the output area.
 inline bool AnswersInOutput(uint16_t operation) {
     return operation == OpGet || operation == OpGetRange || operation == OpGetStoredDefault ||

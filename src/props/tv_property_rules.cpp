@@ -32,6 +32,10 @@ bool TvPropertyAvailable(const TimingContext* context, const void* input, const 
     return output != nullptr || !AnswersInOutput(InputOperation(input));
 }
 
+bool TvAnswerFits(const void* input, uint32_t outputSize, uint32_t answerBytes) {
+    return !AnswersInOutput(InputOperation(input)) || AnswerFits(outputSize, answerBytes);
+}
+
 bool TvTimingsAllowed(const TimingContext* context) {
     return (context->TimingGroupMask & kGroupsTv) != 0;
 }

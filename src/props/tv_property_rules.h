@@ -14,6 +14,9 @@ inline constexpr uint8_t kGroupsTvSecond = 0x28;
 // false without a TV encoder, without an input record, or without an output area for an
 // operation that answers: the TV property then answers 0 and does nothing.
 bool TvPropertyAvailable(const TimingContext* context, const void* input, const void* output);
+// false when the operation answers and its answer of answerBytes does not fit the declared
+// output area: the TV property then answers 4 and does nothing.
+bool TvAnswerFits(const void* input, uint32_t outputSize, uint32_t answerBytes);
 
 // TimingGroupMask has a TV bit.
 bool TvTimingsAllowed(const TimingContext* context);
