@@ -1,6 +1,7 @@
 // One fuzz run of RUZIRU2: after the board, the input is a sequence of calls with any function
 // number and argument, each with its record in a buffer of exactly the record's size (so the
-// sanitizers see any access past it), a null buffer, or null pointers inside the record. Every
+// sanitizers see any access past it; a property call's input at the bytes its handler reads and
+// its output at the size it declares), a null buffer, or null pointers inside the record. Every
 // call is checked against its documented result, the records it must (and must not) rewrite,
 // the context's invariants, and a bound on the virtual time it may take.
 #pragma once
@@ -24,6 +25,7 @@
 #include "fuzz/property_rules.h"
 #include "hw/probes.h"
 #include "modes/mode_table.h"
+#include "props/property_io.h"
 #include "ruziru/ruziru.h"
 
 namespace fuzz {
@@ -378,10 +380,14 @@ class EntryRun {
         });
     }
 
+    // The records on the heap at exactly their sizes: the input at what the handler reads (for
+    // the tuning items, what the size word declares, at least the 8-byte header), the output at
+    // OutputSize (at most 32 bytes, more than any answer fills) or, for 0, at the full answer.
     std::string property(ByteReader& in, TimingContext* context) {
         const uint8_t number = in.u8();
         const uint32_t argument = number < 0xF0 ? number % 22u : in.u32();
-        std::array<uint8_t, 32> input{};
+        const detail::PropertyRules rules = detail::RulesOf(argument);
+        std::array<uint8_t, 32> fields{};
         const uint8_t sizeSelector = in.u8();
         const uint16_t inputSize =
             sizeSelector < 0xF0
@@ -391,29 +397,44 @@ class EntryRun {
         const uint16_t operation =
             op < 0xF0 ? detail::kPropertyOperations[op % detail::kPropertyOperations.size()]
                       : in.u16();
-        std::memcpy(input.data() + 2, &inputSize, 2);
-        std::memcpy(input.data() + 4, &operation, 2);
+        std::memcpy(fields.data() + 2, &inputSize, 2);
+        std::memcpy(fields.data() + 4, &operation, 2);
         for (unsigned word = 2; word < 8; ++word) {
             const uint32_t value = detail::Interesting(in);
-            std::memcpy(input.data() + 4 * word, &value, 4);
+            std::memcpy(fields.data() + 4 * word, &value, 4);
         }
-        std::array<uint8_t, 32> output;
-        output.fill(detail::kCanaryByte);
+        const size_t inputBytes =
+            rules.input != 0 ? rules.input : std::max<size_t>(inputSize, detail::kPropertyHeader);
+        std::vector<uint8_t> inputBytesSent(inputBytes, 0);
+        std::memcpy(inputBytesSent.data(), fields.data(), std::min(inputBytes, fields.size()));
+        const auto input = std::make_unique<uint8_t[]>(inputBytes);
+        std::memcpy(input.get(), inputBytesSent.data(), inputBytes);
+
         const uint8_t sizeChoice = in.u8();
-        PropertyRequest request{
-            inner_null_first_ ? nullptr : input.data(),
-            inner_null_second_ ? nullptr : output.data(),
+        const uint32_t outputSize =
             sizeChoice < 0xF0
                 ? detail::kPropertyOutputSizes[sizeChoice % detail::kPropertyOutputSizes.size()]
-                : in.u32()};
+                : in.u32();
+        const size_t outputBytes =
+            outputSize == 0 ? rules.end : std::min<size_t>(outputSize, detail::kWidestAnswer);
+        const auto output = std::make_unique<uint8_t[]>(outputBytes);
+        std::memset(output.get(), detail::kCanaryByte, outputBytes);
+        PropertyRequest request{inner_null_first_ ? nullptr : input.get(),
+                                inner_null_second_ ? nullptr : output.get(), outputSize};
         const bool encoder =
             context != nullptr && (context->DisplayFlags & RUZIRU_DISPLAY_TV_ENCODER) != 0;
-        const detail::PropertyRules rules = detail::RulesOf(argument);
+        // An answer that does not fit a declared area is refused before anything is read.
+        const bool answerTooBig =
+            outputSize != 0 && outputSize < rules.end && ruziru::AnswersInOutput(operation);
+        const uint64_t accesses = board_.port_accesses();
+        const size_t requests = board_.miniport().requests().size();
         return check_call(
             RuziruPropertyCall, argument, context, null_buffer_ ? nullptr : &request,
             [&](int32_t result) {
                 if (result < 0 || result > ResultRangeGiven)
                     return std::string("PropertyCall returned no result code");
+                if (std::memcmp(input.get(), inputBytesSent.data(), inputBytes) != 0)
+                    return std::string("the property wrote to its input record");
                 if (argument > 20 || context == nullptr || null_buffer_ || inner_null_first_)
                     return expect(result == ResultNotAvailable,
                                   "PropertyCall without a handler or its input did not "
@@ -424,11 +445,19 @@ class EntryRun {
                 const bool allowed = ((rules.results >> result) & 1) != 0 ||
                                      (result == ResultNotAvailable && inner_null_second_);
                 if (!allowed) return std::string("the property gave a result it never gives");
-                for (unsigned i = 0; i < output.size(); ++i)
-                    if ((i < rules.first || i >= rules.end) && output[i] != detail::kCanaryByte)
+                for (size_t i = 0; i < outputBytes; ++i)
+                    if ((i < rules.first || i >= rules.end || answerTooBig) &&
+                        output[i] != detail::kCanaryByte)
                         return "the property wrote output byte " + std::to_string(i) +
-                               " outside its answer";
-                return std::string();
+                               (answerTooBig ? " of an area too small for its answer"
+                                             : " outside its answer");
+                if (!answerTooBig) return std::string();
+                if (result != ResultNotAvailable && result != ResultOutOfRange &&
+                    result != ResultBadOperation)
+                    return std::string("an answer too big for its area was not refused");
+                return expect(board_.port_accesses() == accesses &&
+                                  board_.miniport().requests().size() == requests,
+                              "an answer too big for its area was looked up");
             });
     }
 

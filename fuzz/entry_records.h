@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,6 +20,8 @@ inline constexpr uint32_t kCanary = 0xCDCDCDCD;
 inline constexpr uint8_t kCanaryByte = 0xCD;
 inline constexpr uint32_t kDescriptorBytes = sizeof(ModeDescriptor);
 inline constexpr uint32_t kMaxDescriptors = 3 * ruziru::kModeRows;
+inline constexpr size_t kPropertyHeader = 8;  // size word and operation, with their neighbours
+inline constexpr size_t kWidestAnswer = 32;   // the refresh answer's eight words
 
 // clang-format off
 inline constexpr std::array<uint32_t, 20> kFunctions = {
@@ -32,7 +35,9 @@ inline constexpr std::array<uint16_t, 9> kPropertyOperations = {
     OpQuery, OpSet, OpGet, OpGetRange, OpTestSet, OpStoreDefault, OpGetStoredDefault,
     OpGetFactoryDefault, 3,
 };
-inline constexpr std::array<uint32_t, 7> kPropertyOutputSizes = {0, 8, 16, 19, 20, 24, 32};
+inline constexpr std::array<uint32_t, 12> kPropertyOutputSizes = {
+    0, 8, 16, 19, 20, 24, 32, 1, 3, 4, 23, 31,
+};
 inline constexpr std::array<uint16_t, 7> kPropertyInputSizes = {8, 20, 12, 24, 0, 16, 32};
 // clang-format on
 
