@@ -130,6 +130,12 @@ TEST(Gtf, RefusedInputsLeaveTheRecordUntouched) {
         {640, 480, 0},    // no refresh
         {640, 480, 1818}, // the field is no longer than sync and back porch: no period
         {640, 0xFFFFFFFF, 60},
+        // Far above any table rate the formula's products wrap to a zero divisor:
+        {640, 480, 128852},            // a frame of 17,724 lines: the exact period is 0
+        {640, 481, 0x80000000},        // VTotal x refresh wraps to 0
+        {640, 131054, 131072},         // refresh x period wraps to 0
+        {1344421312, 3494205837, 1030069198},  // so it does for the clock's period
+        {10346344, 1451457888, 4933455},       // HTotal x 1e6 wraps: the final period is 0
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -38,6 +38,12 @@ uint32_t Distance(uint32_t a, uint32_t b) {
     return dividend / divisor;
 }
 
+// GtfVertical divides by period x 10 and by refresh x period. Far above any table rate the
+// products wrap, and one that wraps to 0 would divide by zero.
+bool VerticalDivisorsNonZero(uint32_t period, uint32_t refresh) {
+    return period * 10 != 0 && refresh * period != 0;
+}
+
 void FillForPeriod(TimingRecord& timing, uint32_t period, uint32_t lines, uint32_t refresh,
                    uint32_t width) {
     GtfVertical(timing, period, lines, refresh);
@@ -120,22 +126,31 @@ uint32_t GenerateGtfTiming(TimingContext* context, TimingRecord& timing, uint32_
     built.Flags = doubleScan;
     if (LineRateKhz(period) > limit) period = PeriodForRate(limit);
     if (LineRateKhz(period) < kLowestRateKhz) period = kLowestRatePeriod;
+    if (!VerticalDivisorsNonZero(period, refresh)) return 1;
     GtfVertical(built, period, lines, refresh);
 
-    // The period that gives exactly the refresh with this total; no 30 kHz floor here.
+    // The period that gives exactly the refresh with this total; no 30 kHz floor here. A frame
+    // count that wraps to 0, or one above 2e9 lines a second (period 0), leaves no period.
     const uint32_t frame = built.VTotal * refresh;
+    if (frame == 0) return 1;
     period = (frame / 2 + 1000000000) / frame;
+    if (period == 0) return 1;
     if (LineRateKhz(period) > limit) period = PeriodForRate(limit);
     GtfHorizontal(built, BlankingDuty(period), width);
 
     const uint32_t wanted = ClockForPeriod(built.HTotal, period);
     const uint32_t achieved = AchievableClock(context, wanted);
-    if (Distance(achieved, wanted) > kClockMissHz)
-        FillForPeriod(built, LinePeriodFromClock(achieved, width), lines, refresh, width);
+    if (Distance(achieved, wanted) > kClockMissHz) {
+        const uint32_t clockPeriod = LinePeriodFromClock(achieved, width);
+        if (!VerticalDivisorsNonZero(clockPeriod, refresh)) return 1;
+        FillForPeriod(built, clockPeriod, lines, refresh, width);
+    }
 
-    // The clock goes through a whole-nanosecond line period before it is stored.
+    // The clock goes through a whole-nanosecond line period before it is stored; HTotal x 1e6
+    // wraps for totals far beyond any mode and can leave that period 0.
     const uint32_t k = achieved / 1000;
     period = (built.HTotal * 1000000 + k / 2) / k;
+    if (period == 0) return 1;
     built.PixelClock = ClockForPeriod(built.HTotal, period);
     timing = built;
     return 0;

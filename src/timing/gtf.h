@@ -10,7 +10,8 @@
 namespace ruziru {
 
 // 0 when the record was filled; 1 when the width is not a non-zero multiple of 8 or the
-// refresh and height leave no line period (the record is then left untouched).
+// refresh and height leave no line period, or a product of the formula wraps to a zero
+// divisor (the record is then left untouched).
 uint32_t GenerateGtfTiming(TimingContext* context, TimingRecord& timing, uint32_t width,
                            uint32_t height, uint32_t lineRateLimit, uint32_t refresh,
                            uint32_t doubleScan);
