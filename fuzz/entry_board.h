@@ -130,9 +130,10 @@ inline BoardSetup DecodeBoard(ByteReader& in) {
     o.tv_fault.kind = static_cast<board::TvFaultKind>(fault & 3);
     if (o.tv_fault.kind == board::TvFaultKind::Forget) o.tv_fault.forgotten_register = in.u8();
     // A broken timer makes each bus wait last its bound of readings, about ten times a working
-    // wait; with an encoder that also makes every verified write retry, a call would outlast
-    // any bound, so the timer fault comes with the other encoders only.
-    const unsigned timer = (fault >> 4) & 3;
+    // wait, so it is rarer than the other faults (a quarter of the runs); with an encoder that
+    // also makes every verified write retry, a call would outlast any bound, so the timer fault
+    // comes with the other encoders only.
+    const unsigned timer = (fault >> 4) & 7;
     if (o.tv_fault.kind != board::TvFaultKind::Nak && o.tv_fault.kind != board::TvFaultKind::Forget)
         o.timer_fault = timer == 1   ? board::TimerFault::Frozen
                         : timer == 2 ? board::TimerFault::Backwards

@@ -36,10 +36,12 @@ def big(v): return u8(0xFF) + u32(v)
 
 
 def board(monitor=True, tv=True, stuck=False, store=None, connection=3, fault=0, forget=0,
-          memory=8 << 20, memory_type=0x18, state=0, values=()):
+          memory=8 << 20, memory_type=0x18, state=0, values=(), timer=None):
     devices = (0 if monitor else 1) | (0 if tv else 2) | (0x0C if stuck else 0)
     devices |= {None: 0, "reads": 1, "writes": 2}[store] << 4 | connection << 6
-    out = u8(devices) + u8(fault | (0x80 if stuck else 0))
+    timer_bits = {None: 0, "frozen": 1, "backwards": 2}[timer] << 4
+    out = u8(fault | timer_bits | (0x80 if stuck else 0))
+    out = u8(devices) + out
     if fault == 2:
         out += u8(forget)
     out += u8(MEMORY[memory]) if memory in MEMORY else u8(7) + u32(memory)
@@ -77,7 +79,11 @@ def enumerate_modes(choice=4): return call(10) + u8(choice)
 OPS = {0: 0, 1: 1, 2: 2, 4: 3, 0x11: 4, 0x21: 5, 0x22: 6, 0x42: 7}
 
 
-def prop(number, op, words=(), input_size=1, output_size=6, flags=0):
+# Output size choices of fuzz/entry_records.h: index 6 declares 32 bytes, 7 one byte, 9 four.
+OUTPUT_32, OUTPUT_1, OUTPUT_4, OUTPUT_23 = 6, 7, 9, 10
+
+
+def prop(number, op, words=(), input_size=1, output_size=OUTPUT_32, flags=0):
     encoded = b"".join(w if isinstance(w, bytes) else small(w) if -64 <= w < 64 else big(w)
                        for w in words)
     encoded += small(0) * (6 - len(words))
@@ -137,6 +143,16 @@ SEEDS = {
     call(10, 0x03) + u8(2) + prop(8, 2, flags=0x10) + prop(14, 2, flags=0x20) +
     tv(1, 0, flags=0x20) + tv(1, 1, flags=0x10) + call(0, 0x0C) + u8(0),
     "blanking_stuck": board(stuck=True) + u8(0) + set_mode(ROW_640x480_60, 8),
+    "timer_frozen": board(monitor=False, timer="frozen") + u8(0) +
+    set_mode(ROW_640x480_TV60, 8) + prop(10, 1, [25, 20]) + tv(11, 1, 1) + tv(9, 1, 0x7F7F) +
+    prop(8, 1, [29]),
+    "timer_backwards": board(timer="backwards") + u8(0) + set_mode(ROW_800x600_60, 16) +
+    prop(18, 1, [-3, 5]) + prop(7, 2) + set_mode(ROW_800x600_TV, 16),
+    "small_output_areas": board(monitor=False) + u8(0) + set_mode(ROW_640x480_TV60, 8) +
+    prop(8, 2, output_size=OUTPUT_1) + prop(10, 2, output_size=OUTPUT_23) +
+    prop(7, 2, output_size=OUTPUT_1) + prop(14, 2, output_size=OUTPUT_23) +
+    prop(18, 4, output_size=OUTPUT_4) + prop(20, 4, [big(0x201)], output_size=OUTPUT_4) +
+    prop(8, 2, output_size=OUTPUT_4),
 }
 
 

@@ -121,6 +121,13 @@ const Scenario kScenarios[] = {
      false,
      kMonitorAndEncoder, kEightMiB, kAllModes, 0, kMonitor640, 1, 2, 1,
      [](board::Board& b) { EXPECT_GT(b.encoder().writes(), 0u); }},
+    // Without a monitor the mode set is a TV mode's: thousands of bus delays, all at their bound.
+    {"TimerStandsStillOnATvMode",
+     [](auto& o) { o.timer_fault = board::TimerFault::Frozen; o.monitor = false; }, {}, false,
+     RUZIRU_DISPLAY_TV_ENCODER, kEightMiB, kTvModes, 0, kTv640, 1, 1, 1, nullptr},
+    {"TimerRunsBackwardsOnATvMode",
+     [](auto& o) { o.timer_fault = board::TimerFault::Backwards; o.monitor = false; }, {}, false,
+     RUZIRU_DISPLAY_TV_ENCODER, kEightMiB, kTvModes, 0, kTv640, 1, 1, 1, nullptr},
     {"MiniportNeverAnswers", NoFault, {}, true,
      kMonitorAndEncoder, kEightMiB, kAllModes, 0, kMonitor640, 1, 2, 1,
      [](board::Board& b) { EXPECT_TRUE(b.miniport().requests().empty()); }},
