@@ -173,11 +173,12 @@ TEST(KernelOutput, ReadsStepsAccessesAndTheKernelsOwnLines) {
     const auto out = ruziru_qemu::ParseKernelOutput(
         "SeaBIOS noise\n{\"kernel\":\"ruziru-qemu\"}\n{\"step\":0,\"result\":228}\r\n"
         "io 0 out8 3d4 11\nio 0 in8 3d5 8e\nio 3 in32 3d0 ffffffff\n"
-        "{\"accesses\":3,\"dropped\":0}\n{\"steps\":1,\"mode_sets\":0}\n");
+        "{\"accesses\":3,\"dropped\":0}\n{\"steps\":1,\"mode_sets\":2}\n");
     EXPECT_TRUE(out.started);
     EXPECT_TRUE(out.finished);
     EXPECT_EQ(out.steps, 1u);
     EXPECT_EQ(out.accesses, 3u);
+    EXPECT_EQ(out.mode_sets, 2u);
     ASSERT_EQ(out.run.lines.size(), 1u);
     EXPECT_EQ(out.run.lines[0], "{\"step\":0,\"result\":228}");
     EXPECT_EQ(out.run.accesses, (std::vector<StepAccess>{{0, true, 8, 0x3D4, 0x11},

@@ -59,6 +59,7 @@ KernelOutput ParseKernelOutput(const std::string& text) {
             NumberAfter(line, "dropped", out.dropped);
         } else if (line.starts_with("{\"steps\":")) {
             NumberAfter(line, "steps", out.steps);
+            NumberAfter(line, "mode_sets", out.mode_sets);
             out.finished = true;
         } else if (out.started) {
             throw KernelOutputError(fmt::format("line {}: unexpected: {}", number, line));

@@ -10,11 +10,12 @@ namespace ruziru_qemu {
 
 struct KernelOutput {
     ScriptRun run;
-    bool started = false;   // the kernel's greeting was seen
-    bool finished = false;  // the closing line with the step count was seen
-    uint32_t steps = 0;     // as the kernel counted them
-    uint32_t accesses = 0;  // as the kernel counted them
-    uint32_t dropped = 0;   // accesses the log had no room for
+    bool started = false;    // the kernel's greeting was seen
+    bool finished = false;   // the closing line with the step count was seen
+    uint32_t steps = 0;      // as the kernel counted them
+    uint32_t accesses = 0;   // as the kernel counted them
+    uint32_t dropped = 0;    // accesses the log had no room for
+    uint32_t mode_sets = 0;  // requests the miniport stand-in recorded
 };
 
 struct KernelOutputError : std::runtime_error {

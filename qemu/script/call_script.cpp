@@ -150,7 +150,7 @@ uint32_t Script::run() {
     mode_call("SetMode", RuziruSetMode, 640, 480, 8, 60);
     mode_call("SetMode", RuziruSetMode, 1920, 1080, 16, 60);
     mode_call("SetMode", RuziruSetMode, 960, 720, 16, 75);
-    mode_call("SetMode", RuziruSetMode, 5000, 5000, 32, 0);
+    mode_call("SetMode", RuziruSetMode, 800, 600, 24, 60);  // no such depth: refused
 
     ModeRequest current{};
     call("ReapplyMode", RuziruReapplyMode, 0, &current, {&current, sizeof(current)});

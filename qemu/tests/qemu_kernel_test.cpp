@@ -83,10 +83,12 @@ bool Documented(uint32_t function, int64_t result) {
 TEST_F(QemuKernel, EveryCallEndsWithADocumentedResult) {
     ASSERT_TRUE(output_->finished);
     std::set<std::string> calls;
+    uint32_t mode_sets = 0;
     for (const std::string& line : output_->run.lines) {
         SCOPED_TRACE(line.substr(0, 160));
         const json step = json::parse(line);
         calls.insert(step["call"].get<std::string>());
+        if (step["call"] == "SetMode" && step["result"] >= 0) ++mode_sets;
         EXPECT_TRUE(Documented(step["function"], step["result"]));
         if (step["call"] == "Initialise") {
             EXPECT_EQ(step["result"], 8208);
