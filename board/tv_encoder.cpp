@@ -5,7 +5,7 @@
 namespace board {
 
 namespace {
-constexpr uint8_t kFormat = 0;
+constexpr uint8_t kFormat = TvEncoder::kFormatRegister;
 constexpr uint8_t kPosition = 5;
 constexpr uint8_t kIdentity = 7;
 constexpr uint8_t kSense = 9;

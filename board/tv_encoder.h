@@ -30,8 +30,14 @@ class Board;
 
 class TvEncoder {
   public:
-    static constexpr uint8_t kWriteAddress = 0xEA;
-    static constexpr uint8_t kReadAddress = 0xEB;
+    // The 7-bit bus address, and the address bytes of a write and a read (bit 0 the direction).
+    static constexpr uint8_t kBusAddress = 0x75;
+    static constexpr uint8_t kWriteAddress = kBusAddress << 1;
+    static constexpr uint8_t kReadAddress = kBusAddress << 1 | 1;
+    // The registers the board's reports read: the TV format code, and the output control (bits
+    // 0 and 1 select the output, bit 0 alone turns it off; bit 7 is the contrast switch).
+    static constexpr uint8_t kFormatRegister = 0;
+    static constexpr uint8_t kOutputRegister = 8;
     static constexpr unsigned kRegisters = 16;
 
     explicit TvEncoder(Board& board);

@@ -74,6 +74,9 @@ typedef struct TimingRecord {
     uint32_t Flags;
 } TimingRecord;
 
+/* TimingRecord.Flags bit 0: every line is scanned twice. */
+#define RUZIRU_TIMING_DOUBLE_SCAN 0x1u
+
 /* 16 bytes of TV encoder settings. */
 typedef struct TvSettings {
     uint8_t Enabled;

@@ -118,7 +118,7 @@ uint32_t EncodeCrtcImage(const TimingRecord& timing, CrtcImage& image) {
     // Bit 2 selects the narrow-mode clocking below 1280 pixels; bit 1 is always on.
     if (timing.HActive < kWideModeHActive) image[kClockControl] |= 0x04;
     image[kClockControl] |= 0x02;
-    if ((timing.Flags & 1) != 0) image[kMaxScanLine] |= 0x80;
+    if ((timing.Flags & RUZIRU_TIMING_DOUBLE_SCAN) != 0) image[kMaxScanLine] |= 0x80;
     return kCrtcEncoded;
 }
 
@@ -138,7 +138,7 @@ uint32_t DecodeCrtcImage(TimingRecord& timing, const CrtcImage& image) {
     const uint32_t vSyncLines = ((image[kVRetraceEnd] & 0x0Fu) - vrs) % 16;
     timing.VSyncWidth = vSyncLines == 0 ? 16 : vSyncLines;
 
-    timing.Flags = (image[kMaxScanLine] & 0x80) != 0 ? 1 : 0;
+    timing.Flags = (image[kMaxScanLine] & 0x80) != 0 ? RUZIRU_TIMING_DOUBLE_SCAN : 0;
     timing.PixelClock = 0;
     return 0;
 }

@@ -115,7 +115,7 @@ uint32_t GenerateGtfTiming(TimingContext* context, TimingRecord& timing, uint32_
     uint32_t limit = lineRateLimit == 0 ? kDefaultLimitKhz : lineRateLimit;
     if (limit < kLowestRateKhz) limit = kLowestRateKhz;
     if (width % 8 != 0) return 1;
-    const uint32_t lines = (doubleScan & 1) != 0 ? height * 2 : height;
+    const uint32_t lines = (doubleScan & RUZIRU_TIMING_DOUBLE_SCAN) != 0 ? height * 2 : height;
     // Outside the mode table a zero width, a zero refresh or a refresh whose field is no
     // longer than the 550 us of sync and back porch would divide by zero further on.
     if (width == 0 || refresh == 0 || lines + kMinimumFrontPorchLines == 0) return 1;

@@ -32,7 +32,7 @@ int32_t VerticalRoom(const TimingRecord& timing) {
 
 // The mode's own height: a double-scanned record holds every line twice.
 uint32_t ModeLines(const TimingRecord& timing) {
-    return (timing.Flags & 1) != 0 ? timing.VActive / 2 : timing.VActive;
+    return (timing.Flags & RUZIRU_TIMING_DOUBLE_SCAN) != 0 ? timing.VActive / 2 : timing.VActive;
 }
 
 // Places the front porch `shift` units earlier, within 0..room; returns the shift that fitted.
