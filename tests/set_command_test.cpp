@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,13 +173,44 @@ TEST(SetCommand, ScriptReapplyAndDisable) {
     EXPECT_EQ(lines[4]["monitor"]["active"], json({1024, 768}));
 }
 
+// The layout of a line: every number a 9, whatever a parenthesis holds a "(how)".
+std::string Layout(std::string line) {
+    line = std::regex_replace(line, std::regex("\\([^)]*\\)"), "(how)");
+    return std::regex_replace(line, std::regex("[0-9]+"), "9");
+}
+
+// stdout holds the two lines of `cvt 1024 768 75` (captured in the fixture) and nothing else,
+// so that the second pastes into xrandr --newmode; the figures are the board's own, with no sync
+// polarities (the timing carries none).
 TEST(ModelineCommand, CvtUtilityLayout) {
-    auto run = RunTool({"modeline", "800x600x16@60"});
+    std::istringstream cvt(
+        tool_support::ReadFile(RUZIRU_SOURCE_DIR "/tests/data/cvt-1024x768-75.txt"));
+    std::string cvt_comment, cvt_modeline;
+    ASSERT_TRUE(std::getline(cvt, cvt_comment) && std::getline(cvt, cvt_modeline));
+    const std::string polarities = " -hsync +vsync";
+    ASSERT_TRUE(cvt_modeline.ends_with(polarities));
+    cvt_modeline.resize(cvt_modeline.size() - polarities.size());
+
+    auto run = RunTool({"modeline", "1024x768x16@75"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.out.starts_with(
-        "# 800x600 60.33 Hz hsync: 37.89 kHz; pclk: 40.01 MHz\n"
-        "Modeline \"800x600_60.00\"   40.01  800 840 968 1056  600 601 605 628\n"))
-        << run.out;
+    std::istringstream out(run.out);
+    std::string comment, modeline, more;
+    ASSERT_TRUE(std::getline(out, comment) && std::getline(out, modeline)) << run.out;
+    EXPECT_FALSE(std::getline(out, more)) << run.out;
+    EXPECT_EQ(Layout(comment), Layout(cvt_comment));
+    EXPECT_EQ(Layout(modeline), Layout(cvt_modeline));
+    EXPECT_EQ(comment, "# 1024x768 75.03 Hz (record 33) hsync: 60.02 kHz; pclk: 78.75 MHz");
+    EXPECT_EQ(modeline, "Modeline \"1024x768_75.00\"  78.75  1024 1040 1136 1312  768 769 772 800");
+
+    // gtf prints its lines through the same formatter.
+    auto gtf = RunTool({"gtf", "1024", "768", "75"});
+    ASSERT_EQ(gtf.status, 0) << gtf.err;
+    const size_t at = gtf.out.find("\n# ");
+    ASSERT_NE(at, std::string::npos) << gtf.out;
+    std::istringstream gtf_lines(gtf.out.substr(at + 1));
+    ASSERT_TRUE(std::getline(gtf_lines, comment) && std::getline(gtf_lines, modeline));
+    EXPECT_EQ(Layout(comment), Layout(cvt_comment));
+    EXPECT_EQ(Layout(modeline), Layout(cvt_modeline));
 }
 
 // Double scan: the vertical figures are the scan lines halved, and the flag is given.
@@ -217,6 +249,36 @@ TEST(DemoCommand, TellsTheStartInUnderASecond) {
     EXPECT_EQ(demo["set"]["row"], 49);
     EXPECT_GT(demo["modes"]["result"].get<int>(), 0);
     EXPECT_EQ(demo["shown"]["monitor"]["active"], json({1024, 768}));
+}
+
+// The demo tells what the sensing really came to on a faulty board, as a bus test would.
+TEST(DemoCommand, SaysWhatTheSensingCameTo) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "TV encoder: answered at bus address 0x75 (0xEA/0xEB)"},
+        {{"--blanking-stuck"}, "monitor:    assumed: sensing timed out"},
+        {{"--no-monitor"}, "monitor:    none sensed"},
+        {{"--no-tv"}, "TV encoder: none found: nothing acknowledged at bus address 0x75"},
+        {{"--tv-fault", "sda-low"},
+         "TV encoder: none found: the bus is stuck, its data line held low"},
+    };
+    for (const auto& [options, told] : cases) {
+        std::vector<std::string> args = options;
+        args.push_back("demo");
+        auto run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(told), std::string::npos) << told << "\n" << run.out;
+    }
+}
+
+// A changed request shows what was asked above what was granted.
+TEST(SetCommand, ChangedRequestShowsAskedAndGranted) {
+    auto run = RunTool({"set", "1000x700x8@70"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("asked   1000x700x8 pitch 0 px / 0 B, 0 lines, refresh 0x46"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("granted 800x600x8 pitch 800 px / 800 B"), std::string::npos) << run.out;
+    EXPECT_EQ(RunJson({"set", "1000x700x8@70"})["asked"]["Width"], 1000);
 }
 
 }  // namespace

@@ -21,11 +21,6 @@ constexpr uint32_t kSynthesisers[] = {board::RegisterWindow::kSynthesiser0,
                                       board::RegisterWindow::kMemorySynthesiser,
                                       board::RegisterWindow::kPixelSynthesiser};
 
-// The encoder's output control (register 8): bits 0 and 1 select the output, and bit 0 alone
-// turns it off.
-constexpr uint8_t kEncoderOutput = 8;
-constexpr uint8_t kEncoderFormat = 0;
-
 std::vector<uint32_t> CrtcImageBytes(board::Board& board) {
     std::vector<uint32_t> bytes;
     for (const ruziru::CrtcRegister& r : ruziru::CrtcRegisterMap)
@@ -92,11 +87,11 @@ std::string MonitorText(const board::MonitorReport& report) {
 std::string EncoderOutputText(board::Board& board) {
     const board::TvEncoder& e = board.encoder();
     if (!e.present()) return "No TV encoder on the board.\n";
-    const uint8_t output = e.registers()[kEncoderOutput];
+    const uint8_t output = e.registers()[board::TvEncoder::kOutputRegister];
     const std::string state = (output & 0x3) == 0x1
                                   ? "off"
                                   : fmt::format("on (output bits {}, format code {})", output & 3,
-                                                e.registers()[kEncoderFormat]);
+                                                e.registers()[board::TvEncoder::kFormatRegister]);
     return fmt::format(
         "The TV encoder's output is {}; register 8 = {:#04x}, picture moved ({}, {}), {} register "
         "write{} and {} read{} since power-on\n",

@@ -41,6 +41,7 @@ struct CommandResult {
         json;           // the command's JSON object (the framework adds "cost" and "command")
     std::string text;   // the same for a person, printed without --json
     int exit_code = 0;  // 1 when the library refused (match, set, tv); otherwise 0
+    bool cost_in_text = true;  // false: the text is pasted elsewhere; the cost is in --json only
 };
 
 // No: needs no board (tables, gtf). Yes: the context is initialised first and "cost" is added.

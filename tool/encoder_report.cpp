@@ -23,12 +23,13 @@ std::string EncoderText(const board::TvEncoder& encoder) {
     for (uint8_t value : encoder.registers())
         bytes.push_back(fmt::format("{:02x}", value));
     return fmt::format(
-        "TV encoder at 0xEA/0xEB\n"
+        "TV encoder at bus address {:#04x} (write 0x{:02X}, read 0x{:02X})\n"
         "registers 0-15: {}\n"
         "picture position: {}, {} steps from the centre\n"
         "register writes taken: {}, reads answered: {}\n",
-        fmt::join(bytes, " "), encoder.position_x(), encoder.position_y(), encoder.writes(),
-        encoder.reads());
+        board::TvEncoder::kBusAddress, board::TvEncoder::kWriteAddress,
+        board::TvEncoder::kReadAddress, fmt::join(bytes, " "), encoder.position_x(),
+        encoder.position_y(), encoder.writes(), encoder.reads());
 }
 
 }  // namespace tool

@@ -21,6 +21,14 @@ std::string SetResultText(int32_t result) {
     return "no mode serves the request";
 }
 
+std::string TimingSourceText(int32_t row) {
+    if (row < 0 || static_cast<uint32_t>(row) >= ruziru::kModeRows) return "no row";
+    const ruziru::ModeEntry& e = ruziru::ModeTable[static_cast<uint32_t>(row)];
+    if (ruziru::IsGtf(e)) return "GTF";
+    if (ruziru::IsReadBack(e)) return "read back";
+    return fmt::format("record {}", ruziru::TimingRecordNumber(e));
+}
+
 std::string RowText(int32_t row) {
     if (row < 0 || static_cast<uint32_t>(row) >= ruziru::kModeRows) return "no row";
     const ruziru::ModeEntry& e = ruziru::ModeTable[static_cast<uint32_t>(row)];

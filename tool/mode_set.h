@@ -21,6 +21,8 @@ ModeSetOutcome SetModeOnBoard(Session& session, const ModeRequest& request);
 
 // "set as asked", "set with changes", "no mode serves the request".
 std::string SetResultText(int32_t result);
+// Where a row's timing comes from: "record 25", "GTF" or "read back"; "no row".
+std::string TimingSourceText(int32_t row);
 // "row 35: 800x600 at 60 Hz" (", TV" for a TV row), or "no row".
 std::string RowText(int32_t row);
 

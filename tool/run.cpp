@@ -58,7 +58,7 @@ void PrintResult(const CommandResult& result, bool json, std::FILE* out) {
     if (result.text.empty()) return;
     fmt::print(out, "{}", result.text);
     if (result.text.back() != '\n') fmt::print(out, "\n");
-    if (result.json.contains("cost")) {
+    if (result.cost_in_text && result.json.contains("cost")) {
         const auto& cost = result.json["cost"];
         fmt::print(out, "cost: {} port accesses, {} ns\n", cost["port_accesses"].get<uint64_t>(),
                    cost["virtual_ns"].get<uint64_t>());

@@ -9,6 +9,8 @@
 
 #include "arg_parser.h"
 #include "board/monitor_report.h"
+#include "board/tv_encoder.h"
+#include "board/two_wire_bus.h"
 #include "board_report.h"
 #include "command.h"
 #include "encoder_report.h"
@@ -31,6 +33,25 @@ struct Story {
     void tell(const std::string& line) { text += line + "\n"; }
 };
 
+// What the monitor sensing came to. A display that never leaves blanking gives the sensing
+// nothing to wait for: it stops after its wait runs out and assumes a monitor.
+std::string MonitorFinding(board::Board& board, bool monitor) {
+    if (monitor && board.options().blanking_stuck)
+        return "assumed: sensing timed out (the display never left blanking)";
+    return monitor ? "sensed on the DAC" : "none sensed";
+}
+
+// What the library found at the encoder's address, and, when nothing answered, why, as a bus
+// test would tell it: a data line held low, or a free bus on which nothing acknowledges.
+std::string EncoderFinding(board::Board& board, bool tv) {
+    const std::string at =
+        fmt::format("bus address {:#04x} (0x{:02X}/0x{:02X})", board::TvEncoder::kBusAddress,
+                    board::TvEncoder::kWriteAddress, board::TvEncoder::kReadAddress);
+    if (tv) return fmt::format("answered at {}", at);
+    if (!board.bus().sda()) return "none found: the bus is stuck, its data line held low";
+    return fmt::format("none found: nothing acknowledged at {}", at);
+}
+
 void StartAdapter(tool::Session& session, Story& story) {
     int32_t size = session.Call(RuziruGetContextSize, 0, nullptr);
     int32_t result = session.Initialise();
@@ -45,9 +66,8 @@ void StartAdapter(tool::Session& session, Story& story) {
         fmt::format("The display driver allocates the library's context ({} bytes) and "
                     "initialises it: {}.",
                     size, result == RuziruInitialised ? "ready" : "refused"));
-    story.tell(fmt::format("  monitor:    {}", monitor ? "sensed on the DAC" : "none sensed"));
-    story.tell(
-        fmt::format("  TV encoder: {}", tv ? "answered on the two-wire bus" : "nothing answered"));
+    story.tell(fmt::format("  monitor:    {}", MonitorFinding(session.board(), monitor)));
+    story.tell(fmt::format("  TV encoder: {}", EncoderFinding(session.board(), tv)));
 }
 
 void ReportAdapter(tool::Session& session, Story& story) {

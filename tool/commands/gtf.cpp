@@ -9,6 +9,7 @@
 #include "command.h"
 #include "json_records.h"
 #include "timing/gtf.h"
+#include "x11_modeline.h"
 
 namespace {
 
@@ -19,23 +20,21 @@ constexpr uint32_t kMaxSize = 2048;
 constexpr uint32_t kMaxRefresh = 255;
 constexpr uint32_t kMaxLimit = 255;
 
-// The xorg gtf/cvt layout: a comment with the rates the timing really gives, then the
-// Modeline. The vertical sync starts on line VActive + VFrontPorch - 1; a double-scanned
-// timing is shown in the lines of the picture.
-std::string Modeline(const TimingRecord& t, uint32_t width, uint32_t height, uint32_t refresh) {
-    const bool doubled = (t.Flags & 1) != 0;
-    const uint32_t scale = doubled ? 2 : 1;
+// The vertical sync starts on line VActive + VFrontPorch - 1; a double-scanned timing is shown
+// in the lines of the picture.
+std::string Modeline(const TimingRecord& t, uint32_t refresh) {
+    const uint32_t scale = (t.Flags & RUZIRU_TIMING_DOUBLE_SCAN) != 0 ? 2 : 1;
     const uint32_t hSyncStart = t.HActive + t.HFrontPorch;
     const uint32_t vSyncStart = t.VActive + t.VFrontPorch - 1;
     const double lineHz = static_cast<double>(t.PixelClock) / t.HTotal;
-    const double frameHz = lineHz / t.VTotal;
-    return fmt::format(
-        "# {}x{} {:.2f} Hz (GTF) hsync: {:.2f} kHz; pclk: {:.2f} MHz\n"
-        "Modeline \"{}x{}_{:.2f}\"  {:.2f}  {} {} {} {}  {} {} {} {}{}\n",
-        width, height, frameHz, lineHz / 1000, t.PixelClock / 1e6, width, height,
-        static_cast<double>(refresh), t.PixelClock / 1e6, t.HActive, hSyncStart,
-        hSyncStart + t.HSyncWidth, t.HTotal, t.VActive / scale, vSyncStart / scale,
-        (vSyncStart + t.VSyncWidth) / scale, t.VTotal / scale, doubled ? " DoubleScan" : "");
+    const tool::X11Modeline m = {{t.HActive, hSyncStart, hSyncStart + t.HSyncWidth, t.HTotal},
+                                 {t.VActive / scale, vSyncStart / scale,
+                                  (vSyncStart + t.VSyncWidth) / scale, t.VTotal / scale},
+                                 t.PixelClock,
+                                 scale == 2,
+                                 lineHz / t.VTotal,
+                                 lineHz / 1000};
+    return fmt::format("{}\n{}\n", tool::ModelineComment(m, "GTF"), tool::ModelineLine(m, refresh));
 }
 
 tool::CommandResult RunGtf(tool::Session&, const tool::Args& args) {
@@ -67,7 +66,7 @@ tool::CommandResult RunGtf(tool::Session&, const tool::Args& args) {
         text += "no timing: the width is not a multiple of 8\n";
         return {{{"result", result}, {"timing", nullptr}, {"modeline", nullptr}}, text, 0};
     }
-    const std::string modeline = Modeline(timing, width, height, refresh);
+    const std::string modeline = Modeline(timing, refresh);
     text += tool::TimingText(timing) + "\n" + modeline;
     return {{{"result", result}, {"timing", tool::TimingJson(timing)}, {"modeline", modeline}},
             text,

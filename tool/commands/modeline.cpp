@@ -10,38 +10,25 @@
 #include "mode_set.h"
 #include "parse.h"
 #include "session.h"
+#include "x11_modeline.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
-struct Modeline {
-    std::string comment;
-    std::string line;
-    json figures;
-};
-
 // The figures of the board's registers (sync positions count from the first active pixel or
 // line, as a Modeline's do); a double-scanned timing lists its vertical figures in picture
 // lines, halved, with the flag DoubleScan.
-Modeline MakeModeline(const board::MonitorReport& report, uint32_t refresh) {
+tool::X11Modeline BoardModeline(const board::MonitorReport& report) {
     const board::DisplayTiming& t = report.timing;
     const uint32_t scan = t.double_scan ? 2 : 1;
-    const uint32_t h[] = {t.h_active, t.h_sync_start, t.h_sync_start + t.h_sync_width, t.h_total};
-    const uint32_t v[] = {t.v_active / scan, t.v_sync_start / scan,
-                          (t.v_sync_start + t.v_sync_width) / scan, t.v_total / scan};
-    const double mhz = t.pixel_clock / 1e6;
-    Modeline m;
-    m.comment = fmt::format("# {}x{} {:.2f} Hz hsync: {:.2f} kHz; pclk: {:.2f} MHz", h[0], v[0],
-                            report.frame_hz(), report.line_khz(), mhz);
-    m.line = fmt::format("Modeline \"{}x{}_{:.2f}\"  {:6.2f}  {} {} {} {}  {} {} {} {}{}", h[0],
-                         v[0], static_cast<double>(refresh), mhz, h[0], h[1], h[2], h[3], v[0],
-                         v[1], v[2], v[3], t.double_scan ? " DoubleScan" : "");
-    m.figures = {{"horizontal", h},
-                 {"vertical", v},
-                 {"double_scan", t.double_scan},
-                 {"pixel_clock", t.pixel_clock}};
-    return m;
+    return {{t.h_active, t.h_sync_start, t.h_sync_start + t.h_sync_width, t.h_total},
+            {t.v_active / scan, t.v_sync_start / scan, (t.v_sync_start + t.v_sync_width) / scan,
+             t.v_total / scan},
+            t.pixel_clock,
+            t.double_scan,
+            report.frame_hz(),
+            report.line_khz()};
 }
 
 tool::CommandResult RunModeline(tool::Session& session, const tool::Args& args) {
@@ -56,12 +43,17 @@ tool::CommandResult RunModeline(tool::Session& session, const tool::Args& args) 
                 fmt::format("SetMode: {} ({})\n", set.result, tool::SetResultText(set.result)),
                 1};
 
-    const Modeline m =
-        MakeModeline(board::monitor_report(session.board()), set.request.RefreshWord & 0xFF);
-    json out = {
-        {"result", set.result}, {"row", set.row}, {"comment", m.comment}, {"modeline", m.line}};
-    out.update(m.figures);
-    return {out, m.comment + "\n" + m.line + "\n", 0};
+    const tool::X11Modeline m = BoardModeline(board::monitor_report(session.board()));
+    const std::string comment = tool::ModelineComment(m, tool::TimingSourceText(set.row));
+    const std::string line = tool::ModelineLine(m, set.request.RefreshWord & 0xFF);
+    json out = {{"result", set.result},         {"row", set.row},
+                {"comment", comment},           {"modeline", line},
+                {"horizontal", m.horizontal},   {"vertical", m.vertical},
+                {"double_scan", m.double_scan}, {"pixel_clock", m.pixel_clock}};
+    // Only the two lines go to stdout, so that they paste into xrandr; the cost is in --json.
+    tool::CommandResult result{out, fmt::format("{}\n{}\n", comment, line), 0};
+    result.cost_in_text = false;
+    return result;
 }
 
 const tool::Registrar kModeline({"modeline", "modeline MODE",

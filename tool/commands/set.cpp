@@ -26,13 +26,20 @@ tool::CommandResult RunSet(tool::Session& session, const tool::Args& args) {
     board::Board& board = session.board();
     const board::MonitorReport monitor = board::monitor_report(board);
 
-    text += fmt::format("SetMode: {} ({})\n{}\nrequest {}\ntiming  {}\n", set.result,
-                        tool::SetResultText(set.result), tool::RowText(set.row),
-                        tool::RequestText(set.request), tool::TimingText(timing));
+    text += fmt::format("SetMode: {} ({})\n{}\n", set.result, tool::SetResultText(set.result),
+                        tool::RowText(set.row));
+    // A changed request: what was asked for above what was granted, field for field.
+    if (set.result == RuziruChanged)
+        text += fmt::format("asked   {}\ngranted {}\n", tool::RequestText(arguments.request),
+                            tool::RequestText(set.request));
+    else
+        text += fmt::format("request {}\n", tool::RequestText(set.request));
+    text += fmt::format("timing  {}\n", tool::TimingText(timing));
     text +=
         tool::ProgrammedText(board) + tool::MonitorText(monitor) + tool::EncoderOutputText(board);
     return {{{"result", set.result},
              {"row", set.row},
+             {"asked", tool::RequestJson(arguments.request)},
              {"request", tool::RequestJson(set.request)},
              {"timing", tool::TimingJson(timing)},
              {"programmed", tool::ProgrammedJson(board)},

@@ -6,6 +6,7 @@
 #include "arg_parser.h"
 #include "command.h"
 #include "json_records.h"
+#include "mode_set.h"
 #include "modes/crtc_register_map.h"
 #include "modes/mode_table.h"
 #include "modes/pixel_formats.h"
@@ -60,23 +61,17 @@ json TablesJson() {
             {"crtc_map", crtc}};
 }
 
-std::string TimingSourceText(const ModeEntry& row) {
-    if (IsGtf(row)) return "GTF";
-    if (IsReadBack(row)) return "read back";
-    return fmt::format("record {}", TimingRecordNumber(row));
-}
-
 std::string ModesText() {
     std::string text = fmt::format("ModeTable ({} rows)\n", ModeTable.size());
     text += " row  width height   Hz group attr 8/16/32  tv  scan    timing\n";
     for (unsigned i = 0; i < ModeTable.size(); ++i) {
         const ModeEntry& row = ModeTable[i];
         const std::string tv = IsTvRow(row) ? fmt::format("{}", TvFormatCode(row)) : "-";
-        text +=
-            fmt::format("{:4} {:6} {:6} {:4}  {:#04x}  {:#04x} {:#04x} {:#04x} {:>3}  {:6}  {}\n",
-                        i, row.Width, row.Height, row.Refresh, row.Group, row.DepthAttributes[0],
-                        row.DepthAttributes[1], row.DepthAttributes[2], tv,
-                        IsDoubleScan(row) ? "double" : "single", TimingSourceText(row));
+        text += fmt::format(
+            "{:4} {:6} {:6} {:4}  {:#04x}  {:#04x} {:#04x} {:#04x} {:>3}  {:6}  {}\n", i, row.Width,
+            row.Height, row.Refresh, row.Group, row.DepthAttributes[0], row.DepthAttributes[1],
+            row.DepthAttributes[2], tv, IsDoubleScan(row) ? "double" : "single",
+            tool::TimingSourceText(static_cast<int32_t>(i)));
     }
     return text;
 }
