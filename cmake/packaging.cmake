@@ -101,6 +101,9 @@ if(RUZIRU_BUILD_TESTS)
   set(RUZIRU_PACKAGING_WORK ${CMAKE_BINARY_DIR}/packaging/test)
   # Building the tests builds everything that gets installed.
   add_dependencies(ruziru_tests ruziru_shared)
+  if(TARGET ruziru_man)
+    add_dependencies(ruziru_tests ruziru_man)
+  endif()
   set(RUZIRU_PACKAGING_PREFIX ${RUZIRU_PACKAGING_WORK}/prefix)
 
   # The consumer is compiled and linked like this build (architecture, sanitizers).
@@ -126,6 +129,7 @@ set(CMAKE_PREFIX_PATH "@RUZIRU_PACKAGING_PREFIX@" CACHE PATH "")
 
   add_test(NAME packaging.install COMMAND ${CMAKE_COMMAND}
     -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${RUZIRU_PACKAGING_PREFIX}
+    -DMAN_PAGE=${RUZIRU_INSTALLED_MAN_PAGE}
     -P ${CMAKE_CURRENT_LIST_DIR}/packaging_install_test.cmake)
   set_tests_properties(packaging.install PROPERTIES FIXTURES_SETUP ruziru_installed)
 

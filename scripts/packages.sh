@@ -8,7 +8,7 @@
 
 # Building the library, the board, the tool, the tests and the benchmarks.
 RUZIRU_PACKAGES_BUILD=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
-    nlohmann-json3-dev libfmt-dev libxcvt-dev)
+    nlohmann-json3-dev libfmt-dev libxcvt-dev help2man)
 # Tools the tests run.
 RUZIRU_PACKAGES_TEST=(sigrok-cli librsvg2-bin valgrind)
 # The 32-bit build (needs the i386 architecture in dpkg).

@@ -1,0 +1,18 @@
+# The man page of the tool, made from its --help and --version by help2man at build time and
+# installed with the tool. A build that cannot run the tool (a cross build) makes none.
+find_program(RUZIRU_HELP2MAN help2man)
+if(RUZIRU_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+  set(RUZIRU_MAN_PAGE ${CMAKE_BINARY_DIR}/ruziru.1)
+  add_custom_command(OUTPUT ${RUZIRU_MAN_PAGE}
+    COMMAND ${RUZIRU_HELP2MAN} --no-info --section=1
+      "--name=plays the display driver of the ruziru library on a virtual board"
+      --output=${RUZIRU_MAN_PAGE} $<TARGET_FILE:ruziru_tool>
+    DEPENDS ruziru_tool
+    COMMENT "Making the man page ruziru.1 from ruziru --help"
+    VERBATIM)
+  add_custom_target(ruziru_man ALL DEPENDS ${RUZIRU_MAN_PAGE})
+  install(FILES ${RUZIRU_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(RUZIRU_INSTALLED_MAN_PAGE ${CMAKE_INSTALL_MANDIR}/man1/ruziru.1)
+elseif(NOT CMAKE_CROSSCOMPILING)
+  message(STATUS "help2man not found: no man page for ruziru (Debian package help2man)")
+endif()
