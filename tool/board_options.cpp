@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "board/hosted_library.h"
 #include "cli_checks.h"
 #include "echo.h"
 #include "help_text.h"
@@ -24,7 +25,7 @@ constexpr uint32_t kMemoryTypeBits = 0x18;  // the only bits of 0x100000 the opt
 // The raw texts of the options, checked and converted once CLI11 has split them.
 struct RawOptions {
     std::optional<std::string> memory, tv_connected, memory_type_bits, memory_timing, board_state,
-        registry, trace, bus_ns, tv_fault, store_fault, vcd, timer_fault, power_on;
+        registry, trace, bus_ns, tv_fault, store_fault, vcd, timer_fault, power_on, library;
     std::vector<std::string> numbers, texts, rest;
     bool no_monitor = false, no_tv = false, json = false, blanking_stuck = false, help = false,
          version = false, record_mode_sets = false;
@@ -102,6 +103,10 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
     flag("--json", raw.json, "JSON on stdout instead of tables");
     value("--trace", raw.trace, "FILE", "every port access, one line each (- for stdout)");
     value("--vcd", raw.vcd, "FILE", "the two-wire bus lines as a VCD waveform (- for stdout)");
+    group = "the library";
+    value("--library", raw.library, "FILE",
+          "every library call through the kernel-mode DLL FILE (ruziru.dll of the nt build), "
+          "loaded and run on the board; i386 build only");
     app->prefix_command();
     return app;
 }
@@ -219,6 +224,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help) {
     line.board = Convert(raw);
     line.json = raw.json;
     line.version = raw.version;
+    if (raw.library && !board::HostedLibrary::kSupported)
+        throw UsageError("--library: only the i386 build can host the library's DLL");
+    line.library = raw.library;
     std::vector<std::string> rest = app->remaining();
     if (!rest.empty()) {
         line.command = rest.front();  // given, even when empty

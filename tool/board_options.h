@@ -14,6 +14,7 @@ struct CommandLine {
     board::BoardOptions board;
     bool json = false;
     bool version = false;                // --version
+    std::optional<std::string> library;  // --library: the DLL that serves every call
     std::optional<std::string> command;  // nothing: none given
     Args args;                           // the command's own arguments
 };

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
+#include "board/hosted_library.h"
+
 #include "props/memory_timing_rows.h"
 #include "props/tuning_items.h"
 
@@ -11,12 +15,50 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+// The context names its tables by address. The built-in tables are known by theirs; the tables
+// of a hosted DLL lie in its image and are known by their rows, so that both show the same.
+bool SameText(const board::HostedLibrary& dll, const char* hosted, const char* built_in) {
+    const size_t size = std::strlen(built_in) + 1;
+    return dll.Contains(hosted, size) && std::memcmp(hosted, built_in, size) == 0;
+}
+
+template <size_t Rows>
+bool SameTuningTable(const TuningItem* items, const TuningItem (&table)[Rows]) {
+    if (items == table) return true;
+    const board::HostedLibrary* dll = board::HostedLibrary::loaded();
+    if (dll == nullptr || !dll->Contains(items, sizeof table)) return false;
+    for (size_t i = 0; i < Rows; ++i) {
+        const TuningItem& a = items[i];
+        const TuningItem& b = table[i];
+        if (a.Id != b.Id || a.Minimum != b.Minimum || a.Maximum != b.Maximum ||
+            a.Default != b.Default || a.ItemFlag != b.ItemFlag ||
+            (a.Control == nullptr) != (b.Control == nullptr) ||
+            (a.ValueName == nullptr) != (b.ValueName == nullptr) ||
+            (b.ValueName != nullptr && !SameText(*dll, a.ValueName, b.ValueName)))
+            return false;
+    }
+    return true;
+}
+
+template <size_t Rows>
+bool SameMemoryTimingGroup(const MemoryTimingEntry* rows, const MemoryTimingEntry (&group)[Rows]) {
+    if (rows == group) return true;
+    const board::HostedLibrary* dll = board::HostedLibrary::loaded();
+    if (dll == nullptr || !dll->Contains(rows, sizeof group)) return false;
+    for (size_t i = 0; i < Rows; ++i)
+        if (rows[i].RegisterValue != group[i].RegisterValue ||
+            rows[i].MemoryClockMHz != group[i].MemoryClockMHz ||
+            rows[i].AttributeBits != group[i].AttributeBits)
+            return false;
+    return true;
+}
+
 // The tuning table the context names: 1 or 2, null before Initialise. Any other pointer, which
 // the library never stores, shows as 0.
 json TuningTableNumber(const TuningItem* items) {
     if (items == nullptr) return nullptr;
-    if (items == ruziru::FirstTuningTable) return 1;
-    if (items == ruziru::SecondTuningTable) return 2;
+    if (SameTuningTable(items, ruziru::FirstTuningTable)) return 1;
+    if (SameTuningTable(items, ruziru::SecondTuningTable)) return 2;
     return 0;
 }
 
@@ -24,9 +66,9 @@ json TuningTableNumber(const TuningItem* items) {
 // attaches none); a pointer to anything else shows as 0.
 json MemoryTimingGroup(const MemoryTimingEntry* rows) {
     if (rows == nullptr) return nullptr;
-    if (rows == ruziru::MemoryTimingGroup1) return 1;
-    if (rows == ruziru::MemoryTimingGroup2) return 2;
-    if (rows == ruziru::MemoryTimingGroup3) return 3;
+    if (SameMemoryTimingGroup(rows, ruziru::MemoryTimingGroup1)) return 1;
+    if (SameMemoryTimingGroup(rows, ruziru::MemoryTimingGroup2)) return 2;
+    if (SameMemoryTimingGroup(rows, ruziru::MemoryTimingGroup3)) return 3;
     return 0;
 }
 

@@ -93,7 +93,7 @@ int Run(const std::vector<std::string>& argv) {
         line.json);
     line.board.registry_only_read = tool::OnlyReadsSettings(command.name) &&
                                     line.board.numbers.empty() && line.board.texts.empty();
-    tool::Session session(std::move(line.board), line.json);
+    tool::Session session(std::move(line.board), line.json, line.library);
     tool::CommandResult result = tool::RunCommand(session, command, line.args, true);
     tool::PrintResult(result, line.json);
     int status = result.exit_code;

@@ -24,11 +24,12 @@ board::BoardOptions WithoutFiles(board::BoardOptions options) {
 }
 }  // namespace
 
-Session::Session(board::BoardOptions options, bool json)
-    : board_(std::make_unique<board::Board>(std::move(options))),
+Session::Session(board::BoardOptions options, bool json, const std::optional<std::string>& library)
+    : library_(library ? board::HostedLibrary::Load(*library) : nullptr),
+      board_(std::make_unique<board::Board>(std::move(options))),
       attachment_(*board_),
       json_(json) {
-    int32_t size = RUZIRU2(nullptr, RuziruGetContextSize, 0, nullptr);
+    int32_t size = Entry(nullptr, RuziruGetContextSize, 0, nullptr);
     if (size < static_cast<int32_t>(sizeof(TimingContext)))
         throw std::runtime_error(fmt::format(
             "the library reports a context of {} bytes, smaller than the record", size));
@@ -47,7 +48,12 @@ TimingContext* Session::context() {
 }
 
 int32_t Session::Call(uint32_t function, uint32_t argument, void* buffer) {
-    return RUZIRU2(context(), function, argument, buffer);
+    return Entry(context(), function, argument, buffer);
+}
+
+int32_t Session::Entry(TimingContext* context, uint32_t function, uint32_t argument, void* buffer) {
+    if (library_) return library_->Call(context, function, argument, buffer);
+    return RUZIRU2(context, function, argument, buffer);
 }
 
 void Session::EnsureInitialised() {

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
+#include "board/hosted_library.h"
 #include "ruziru/ruziru.h"
 
 namespace tool {
@@ -17,9 +20,12 @@ class Session {
         const Session& real;
     };
 
-    Session(board::BoardOptions options, bool json);
+    // library: the DLL whose RUZIRU2 serves every call, instead of the built-in library.
+    Session(board::BoardOptions options, bool json,
+            const std::optional<std::string>& library = std::nullopt);
     // A session that only checks a script's lines for the real one: a board of the same
-    // options without any of its files, on which commands write no file of their own.
+    // options without any of its files, on which commands write no file of their own. It runs
+    // the built-in library: a hosted DLL serves the real session only.
     explicit Session(CheckingFor checking);
     ~Session();
 
@@ -41,6 +47,10 @@ class Session {
     bool initialised() const { return initialised_; }
 
   private:
+    int32_t Entry(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);
+
+    // Loaded before the board exists: a file that cannot be hosted leaves nothing run.
+    std::unique_ptr<board::HostedLibrary> library_;
     std::unique_ptr<board::Board> board_;
     board::Board::Attachment attachment_;
     std::vector<uint8_t> storage_;  // the context, as large as GetContextSize says

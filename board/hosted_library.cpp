@@ -1,0 +1,202 @@
+#include "board/hosted_library.h"
+
+#include <stdexcept>
+
+#include "board/pe_image.h"
+
+#if defined(__i386__) && defined(__linux__)
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "src/platform/platform.h"
+
+namespace board {
+
+namespace {
+
+constexpr const char* kEntryName = "RUZIRU2";
+constexpr const char* kEngineModule = "win32k.sys";
+
+// The engine's calling convention on i386: the callee removes its arguments. Code built for
+// Windows keeps the stack 4-byte aligned only, so every way back into this process realigns it.
+#define ENGINE_CALLBACK __attribute__((stdcall, force_align_arg_pointer))
+using Entry = int32_t(__attribute__((stdcall)) *)(TimingContext*, uint32_t, uint32_t, void*);
+
+// The board's services, as the image imports them. A failure inside the board cannot unwind
+// through the image's frames (it has no unwind tables), so it leaves the call by the trap.
+uint32_t ENGINE_CALLBACK HostedDeviceIoControl(uint32_t device, uint32_t code, void* input,
+                                               uint32_t input_size, void* output,
+                                               uint32_t output_size, uint32_t* returned) {
+    std::string failure;
+    try {
+        return EngDeviceIoControl(device, code, input, input_size, output, output_size, returned);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    PortTrap::Abandon(failure);
+}
+
+void ENGINE_CALLBACK HostedMultiByteToUnicodeN(uint16_t* output, uint32_t max_bytes,
+                                               uint32_t* bytes_out, char* input,
+                                               uint32_t input_bytes) {
+    EngMultiByteToUnicodeN(output, max_bytes, bytes_out, input, input_bytes);
+}
+
+struct Service {
+    const char* name;
+    void* address;
+};
+const Service kServices[] = {
+    {"EngDeviceIoControl", reinterpret_cast<void*>(&HostedDeviceIoControl)},
+    {"EngMultiByteToUnicodeN", reinterpret_cast<void*>(&HostedMultiByteToUnicodeN)},
+};
+
+bool SameName(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+void* ServiceFor(const PeImport& import, const std::string& path) {
+    if (SameName(import.module, kEngineModule) && !import.name.empty())
+        for (const Service& s : kServices)
+            if (import.name == s.name) return s.address;
+    const std::string what =
+        import.name.empty() ? "ordinal " + std::to_string(import.ordinal) : "'" + import.name + "'";
+    throw std::runtime_error(path + ": imports " + what + " from " + import.module +
+                             ", which the loader does not provide (only EngDeviceIoControl and "
+                             "EngMultiByteToUnicodeN of win32k.sys)");
+}
+
+int Protection(uint32_t characteristics) {
+    int prot = PROT_NONE;
+    if (characteristics & PeSection::kRead) prot |= PROT_READ;
+    if (characteristics & PeSection::kWrite) prot |= PROT_WRITE;
+    if (characteristics & PeSection::kExecute) prot |= PROT_EXEC;
+    return prot;
+}
+
+// Everything a loader must refuse before it maps anything.
+void Check(const PeImage& pe, const std::string& path, size_t page) {
+    auto fail = [&](const std::string& reason) { throw std::runtime_error(path + ": " + reason); };
+    if ((pe.characteristics & PeImage::kDll) == 0) fail("not a DLL");
+    if ((pe.characteristics & PeImage::kRelocsStripped) != 0 || pe.relocations.empty())
+        fail("its base relocations are stripped, so it cannot be moved from its preferred base");
+    if (pe.section_alignment == 0 || pe.section_alignment % page != 0)
+        fail("its sections are not aligned to pages");
+    for (const PeImport& import : pe.imports)
+        ServiceFor(import, path);
+    const PeExport* entry = pe.FindExport(kEntryName);
+    if (entry == nullptr) fail("exports no RUZIRU2");
+    if (entry->forwarded) fail("RUZIRU2 is forwarded to another module");
+    for (const PeSection& s : pe.sections)
+        if ((s.characteristics & PeSection::kExecute) && entry->rva >= s.virtual_address &&
+            entry->rva < s.virtual_address + s.virtual_size)
+            return;
+    fail("RUZIRU2 does not lie in code");
+}
+
+// Anonymous memory for the image anywhere but at its preferred base, so that the relocations
+// are always applied, as the engine may place it anywhere.
+uintptr_t MapAwayFrom(uint32_t preferred, size_t size) {
+    void* first = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (first == MAP_FAILED) throw std::runtime_error("no memory for the image");
+    if (reinterpret_cast<uintptr_t>(first) != preferred) return reinterpret_cast<uintptr_t>(first);
+    void* second = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    munmap(first, size);
+    if (second == MAP_FAILED) throw std::runtime_error("no memory for the image");
+    return reinterpret_cast<uintptr_t>(second);
+}
+
+}  // namespace
+
+const bool HostedLibrary::kSupported = true;
+
+std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path) {
+    if (loaded_ != nullptr) throw std::logic_error("a library is hosted already");
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    PeImage pe = PeImage::Read(path);
+    Check(pe, path, page);
+
+    std::unique_ptr<HostedLibrary> library(new HostedLibrary);
+    library->path_ = path;
+    library->size_ = (pe.image.size() + page - 1) / page * page;
+    library->preferred_base_ = pe.image_base;
+    library->base_ = MapAwayFrom(pe.image_base, library->size_);
+    auto* base = reinterpret_cast<uint8_t*>(library->base_);
+    std::memcpy(base, pe.image.data(), pe.image.size());
+
+    // Sections are in place; every absolute address moves by the distance from the preferred
+    // base (modulo 2^32, as the image's own arithmetic is).
+    const uint32_t delta = static_cast<uint32_t>(library->base_) - pe.image_base;
+    for (uint32_t rva : pe.relocations) {
+        uint32_t word;
+        std::memcpy(&word, base + rva, 4);
+        word += delta;
+        std::memcpy(base + rva, &word, 4);
+    }
+    for (const PeImport& import : pe.imports) {
+        const auto address =
+            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ServiceFor(import, path)));
+        std::memcpy(base + import.iat_rva, &address, 4);
+    }
+
+    // Headers read-only, each section as its flags say, page by page.
+    mprotect(base, library->size_, PROT_READ);
+    for (const PeSection& s : pe.sections) {
+        const size_t length = (std::max<size_t>(s.virtual_size, 1) + page - 1) / page * page;
+        if (mprotect(base + s.virtual_address, length, Protection(s.characteristics)) != 0)
+            throw std::runtime_error(path + ": section " + s.name + " cannot be protected");
+    }
+    library->entry_ = library->base_ + pe.FindExport(kEntryName)->rva;
+    library->trap_ = std::make_unique<PortTrap>(library->base_, library->base_ + library->size_);
+    loaded_ = library.get();
+    return library;
+}
+
+HostedLibrary::~HostedLibrary() {
+    if (loaded_ == this) loaded_ = nullptr;
+    trap_.reset();
+    if (base_ != 0) munmap(reinterpret_cast<void*>(base_), size_);
+}
+
+int32_t HostedLibrary::Call(TimingContext* context, uint32_t function, uint32_t argument,
+                            void* buffer) {
+    const auto entry = reinterpret_cast<Entry>(entry_);
+    try {
+        return trap_->Run([&] { return entry(context, function, argument, buffer); });
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(path_ + ": " + e.what());
+    }
+}
+
+bool HostedLibrary::Contains(const void* address, size_t size) const {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    return at >= base_ && size <= size_ && at - base_ <= size_ - size;
+}
+
+}  // namespace board
+
+#else
+
+namespace board {
+
+const bool HostedLibrary::kSupported = false;
+
+std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path) {
+    throw std::runtime_error(path + ": only the i386 build can host the library's DLL");
+}
+HostedLibrary::~HostedLibrary() = default;
+int32_t HostedLibrary::Call(TimingContext*, uint32_t, uint32_t, void*) {
+    return -1;
+}
+bool HostedLibrary::Contains(const void*, size_t) const {
+    return false;
+}
+
+}  // namespace board
+
+#endif

@@ -1,0 +1,54 @@
+// The library as its kernel-mode DLL, loaded into this process and run on the virtual board, as
+// the graphics engine would load it for the display driver: the image mapped section by
+// section and moved to where it landed, its two engine imports bound to the board's services,
+// RUZIRU2 found by name, and its port instructions trapped and carried out on the board.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "board/port_trap.h"
+
+struct TimingContext;
+
+namespace board {
+
+class HostedLibrary {
+  public:
+    // Only the 32-bit x86 build can run the image's code.
+    static const bool kSupported;
+
+    // Loads the DLL at path. Throws std::runtime_error naming the file and the reason when it
+    // is not such an image (truncated, for another machine, imports the loader does not
+    // provide, no RUZIRU2) or when this build cannot host it; nothing of it has run then.
+    static std::unique_ptr<HostedLibrary> Load(const std::string& path);
+    ~HostedLibrary();
+    HostedLibrary(const HostedLibrary&) = delete;
+    HostedLibrary& operator=(const HostedLibrary&) = delete;
+
+    // RUZIRU2 of the image. A fault in it that is not a port access throws std::runtime_error
+    // naming the offset in the image.
+    int32_t Call(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);
+
+    // The library loaded now, or nullptr.
+    static const HostedLibrary* loaded() { return loaded_; }
+    // Whether [address, address + size) lies inside the mapped image.
+    bool Contains(const void* address, size_t size) const;
+    uintptr_t base() const { return base_; }
+    uint32_t preferred_base() const { return preferred_base_; }
+
+  private:
+    HostedLibrary() = default;
+
+    std::string path_;
+    uintptr_t base_ = 0;
+    size_t size_ = 0;
+    uint32_t preferred_base_ = 0;
+    uintptr_t entry_ = 0;
+    std::unique_ptr<PortTrap> trap_;
+    static inline const HostedLibrary* loaded_ = nullptr;
+};
+
+}  // namespace board

@@ -1,0 +1,71 @@
+// A 32-bit PE image (a Windows DLL) read from its file: the headers, the sections laid out at
+// their virtual addresses, and the three tables a loader needs: the base relocations, the
+// imports and the exports. Everything is checked against the file and the image size, so a
+// damaged file is refused with a reason instead of being read past its end.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace board {
+
+// A file that is not a PE32 image this reader can take; what() says why.
+class PeError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PeSection {
+    std::string name;
+    uint32_t virtual_address = 0;
+    uint32_t virtual_size = 0;
+    uint32_t characteristics = 0;
+
+    static constexpr uint32_t kExecute = 0x20000000;
+    static constexpr uint32_t kRead = 0x40000000;
+    static constexpr uint32_t kWrite = 0x80000000;
+};
+
+// One imported function, by name; the loader writes its address at iat_rva.
+struct PeImport {
+    std::string module;
+    std::string name;  // empty when imported by ordinal
+    uint32_t ordinal = 0;
+    uint32_t iat_rva = 0;
+};
+
+struct PeExport {
+    std::string name;
+    uint32_t rva = 0;
+    bool forwarded = false;  // the address names another module's export, not code here
+};
+
+struct PeImage {
+    static constexpr uint16_t kMachineI386 = 0x014C;
+    static constexpr uint16_t kRelocsStripped = 0x0001;
+    static constexpr uint16_t kDll = 0x2000;
+
+    uint16_t machine = 0;
+    uint16_t characteristics = 0;
+    uint16_t subsystem = 0;
+    uint32_t entry_point = 0;
+    uint32_t image_base = 0;
+    uint32_t section_alignment = 0;
+    std::vector<PeSection> sections;
+    std::vector<uint8_t> image;         // SizeOfImage bytes: headers and sections at their RVAs
+    std::vector<uint32_t> relocations;  // RVAs of the 32-bit absolute addresses to move
+    std::vector<PeImport> imports;
+    std::vector<PeExport> exports;
+
+    // Reads a whole file. Throws PeError naming the file and the reason.
+    static PeImage Read(const std::string& path);
+    // Reads an image from its bytes; `what` names it in errors.
+    static PeImage Parse(const std::vector<uint8_t>& file, const std::string& what);
+
+    // The export of that name, or nullptr.
+    const PeExport* FindExport(const std::string& name) const;
+};
+
+}  // namespace board
