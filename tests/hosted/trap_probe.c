@@ -1,0 +1,129 @@
+/* A small kernel-mode DLL for the loader's and the port trap's tests. Its RUZIRU2 answers the
+ * two setup calls a session makes, and its own function numbers run one port instruction of
+ * each form, read through a pointer the loader must relocate, call both engine services, or
+ * fault on purpose. The exported Fault* labels are the faulting instructions themselves, so a
+ * test can name the offset the tool must report. */
+#include <stdint.h>
+
+__declspec(dllimport) uint32_t
+    __stdcall EngDeviceIoControl(void* device, uint32_t code, void* input, uint32_t input_size,
+                                 void* output, uint32_t output_size, uint32_t* returned);
+__declspec(dllimport) void __stdcall EngMultiByteToUnicodeN(uint16_t* output, uint32_t max_bytes,
+                                                            uint32_t* bytes_out, char* input,
+                                                            uint32_t input_bytes);
+
+enum {
+    kGetContextSize = 0,
+    kInitialise = 1,
+    kPortForms = 0x100, /* + form: argument = port | value << 16 for the DX forms */
+    kRelocatedRead = 0x200,
+    kServices = 0x201,
+    kFaults = 0x300, /* + fault */
+};
+
+/* Port instructions with eax preset, so that a narrow `in` shows the bits it must keep. */
+#define PRESET 0x12345678u
+#define IN_DX(suffix, reg) \
+    __asm__ volatile("in" suffix " %%dx, %%" reg : "=a"(v) : "0"(PRESET), "d"(port))
+#define IN_IMM(suffix, reg) __asm__ volatile("in" suffix " $0x80, %%" reg : "=a"(v) : "0"(PRESET))
+#define OUT_DX(suffix, reg) \
+    __asm__ volatile("out" suffix " %%" reg ", %%dx" : : "a"(value), "d"(port))
+#define OUT_IMM(suffix, reg) __asm__ volatile("out" suffix " %%" reg ", $0x80" : : "a"(value))
+
+static uint32_t PortForm(uint32_t form, uint32_t argument) {
+    uint32_t v = 0;
+    const uint16_t port = (uint16_t)argument;
+    const uint32_t value = (argument >> 16) * 0x10001u;
+    switch (form) {
+        case 0:
+            IN_DX("b", "al");
+            break;
+        case 1:
+            IN_DX("w", "ax");
+            break;
+        case 2:
+            IN_DX("l", "eax");
+            break;
+        case 3:
+            IN_IMM("b", "al");
+            break;
+        case 4:
+            IN_IMM("w", "ax");
+            break;
+        case 5:
+            IN_IMM("l", "eax");
+            break;
+        case 6:
+            OUT_DX("b", "al");
+            break;
+        case 7:
+            OUT_DX("w", "ax");
+            break;
+        case 8:
+            OUT_DX("l", "eax");
+            break;
+        case 9:
+            OUT_IMM("b", "al");
+            break;
+        case 10:
+            OUT_IMM("w", "ax");
+            break;
+        case 11:
+            OUT_IMM("l", "eax");
+            break;
+        default:
+            return 0xFFFFFFFFu;
+    }
+    return v;
+}
+
+/* An absolute address in data: right only once the loader has moved it with the image. */
+static const uint32_t kMarks[2] = {0x0BADF00Du, 0x600DF00Du};
+static const uint32_t* volatile const kSecondMark = &kMarks[1];
+
+/* Both services, several times over: a wrong calling convention on either side would leave
+ * the stack pointer off by the arguments at every call. Each round adds the bytes converted,
+ * the first character, and the miniport's status, bytes returned and board state byte. */
+static uint32_t Services(uint32_t device) {
+    char name[] = "RefreshRate";
+    uint16_t wide[16];
+    uint32_t total = 0;
+    for (int i = 0; i < 8; ++i) {
+        uint32_t bytes = 0, returned = 0, state = 0;
+        EngMultiByteToUnicodeN(wide, sizeof wide, &bytes, name, 11);
+        total += bytes + wide[0];
+        total += EngDeviceIoControl((void*)(uintptr_t)device, 0x232424, 0, 0, &state, sizeof state,
+                                    &returned);
+        total += returned + state;
+    }
+    return total;
+}
+
+void FaultRead(void);
+void FaultInvalid(void);
+void FaultPrivileged(void);
+void FaultDivide(void);
+__asm__(
+    ".text\n"
+    ".globl _FaultRead\n_FaultRead:\n\tmovl 0x10, %eax\n\tret\n"
+    ".globl _FaultInvalid\n_FaultInvalid:\n\tud2\n\tret\n"
+    ".globl _FaultPrivileged\n_FaultPrivileged:\n\thlt\n\tret\n"
+    ".globl _FaultDivide\n_FaultDivide:\n\txorl %ecx, %ecx\n\tdivl %ecx\n\tret\n");
+
+static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide};
+
+int32_t __stdcall RUZIRU2(void* context, uint32_t function, uint32_t argument, void* buffer) {
+    (void)context;
+    (void)buffer;
+    if (function == kGetContextSize) return 228;
+    if (function == kInitialise) return 0x2010;
+    if (function >= kPortForms && function < kPortForms + 0x100)
+        return (int32_t)PortForm(function - kPortForms, argument);
+    if (function == kRelocatedRead) return (int32_t)*kSecondMark;
+    if (function == kServices) return (int32_t)Services(argument);
+    if (function >= kFaults && function < kFaults + sizeof kFaultSites / sizeof kFaultSites[0]) {
+        kFaultSites[function - kFaults]();
+        return 0;
+    }
+    return -1;
+}

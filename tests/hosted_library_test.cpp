@@ -1,0 +1,220 @@
+// The tool hosting a kernel-mode DLL (--library): the loader on good and bad files, the port
+// trap on every form of in/out, and faults inside the image, all against the small probe DLL
+// built beside the i386 tests (tests/hosted/trap_probe.c).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/pe_image.h"
+#include "tool_support.h"
+
+namespace {
+
+using tool_support::ReadFile;
+using tool_support::RunTool;
+using tool_support::ScratchDir;
+using tool_support::WriteFile;
+
+constexpr uint32_t kPortForms = 0x100;
+constexpr uint32_t kRelocatedRead = 0x200;
+constexpr uint32_t kServices = 0x201;
+constexpr uint32_t kFaults = 0x300;
+constexpr uint32_t kPreset = 0x12345678;  // eax before each `in` of the probe
+
+#define SKIP_WITHOUT_PROBE()                                                              \
+    do {                                                                                  \
+        if (!RUZIRU_32BIT) GTEST_SKIP() << "only the i386 build hosts the DLL";           \
+        if (std::string(RUZIRU_TRAP_PROBE).empty())                                       \
+            GTEST_SKIP() << "the probe DLL needs i686-w64-mingw32-gcc (the nt packages)"; \
+    } while (0)
+
+void ExpectOneErrorLine(const tool_support::ToolRun& run, const std::string& fragment) {
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(run.err.starts_with("error: ")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line: " << run.err;
+    EXPECT_NE(run.err.find(fragment), std::string::npos) << run.err;
+}
+
+// Replaces the first occurrence of `from` in the file's bytes by `to` (same length).
+std::string Patched(std::string file, const std::string& from, const std::string& to) {
+    size_t at = file.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) file.replace(at, to.size(), to);
+    return file;
+}
+
+// The file's 16-bit word at the offset of the PE header plus `offset`, set to value.
+std::string WithHeaderWord(std::string file, uint32_t offset, uint16_t value) {
+    uint32_t pe;
+    std::memcpy(&pe, file.data() + 0x3C, 4);
+    std::memcpy(file.data() + pe + offset, &value, 2);
+    return file;
+}
+
+struct TraceLine {
+    std::string direction;
+    unsigned port = 0;
+    uint32_t value = 0;
+};
+
+TraceLine LastTraceLine(const std::string& trace) {
+    std::istringstream in(trace);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    std::istringstream fields(last);
+    std::string ns, port, value;
+    TraceLine t;
+    fields >> ns >> t.direction >> port >> value;
+    t.port = std::stoul(port, nullptr, 16);
+    t.value = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+    return t;
+}
+
+// Every in/out form the trap decodes, through the probe's function 0x100 + form. The DX forms
+// take the port from the argument (0x3C4, the sequencer index, which reads back what was
+// written) and the value from its high half; the immediate forms use port 0x80.
+TEST(HostedLibrary, EveryPortInstructionFormReachesTheBoard) {
+    SKIP_WITHOUT_PROBE();
+    struct Form {
+        const char* direction;
+        unsigned bits;
+        bool dx;
+    };
+    const Form forms[] = {{"in", 8, true},   {"in", 16, true},   {"in", 32, true},
+                          {"in", 8, false},  {"in", 16, false},  {"in", 32, false},
+                          {"out", 8, true},  {"out", 16, true},  {"out", 32, true},
+                          {"out", 8, false}, {"out", 16, false}, {"out", 32, false}};
+    const uint32_t argument = 0x00A503C4;
+    for (uint32_t form = 0; form < std::size(forms); ++form) {
+        const Form& f = forms[form];
+        SCOPED_TRACE(std::string(f.direction) + std::to_string(f.bits) + (f.dx ? " dx" : " imm"));
+        ScratchDir dir;
+        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "--trace",
+                            (dir / "trace").string(), "script"},
+                           "call 0x106 0x000503C4\ncall " + std::to_string(kPortForms + form) +
+                               " " + std::to_string(argument) + "\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1]["cost"]["port_accesses"], 1);
+
+        const TraceLine access = LastTraceLine(ReadFile(dir / "trace"));
+        EXPECT_EQ(access.direction, f.direction + std::to_string(f.bits));
+        EXPECT_EQ(access.port, f.dx ? 0x3C4u : 0x80u);
+        const uint32_t mask = f.bits == 32 ? 0xFFFFFFFF : (1u << f.bits) - 1;
+        const auto result = static_cast<uint32_t>(lines[1]["result"].get<int32_t>());
+        if (f.direction == std::string("in")) {
+            // The bits above the width keep what eax held.
+            EXPECT_EQ(result, (kPreset & ~mask) | access.value);
+            if (f.dx && f.bits == 8) {
+                EXPECT_EQ(access.value, 0x05u) << "the index written first";
+            }
+        } else {
+            EXPECT_EQ(access.value, 0x00A500A5u & mask);
+        }
+    }
+}
+
+// The probe's data holds an absolute address; the tool never maps an image at its preferred
+// base, so reading through it works only with the relocations applied. The engine services
+// answer through the stdcall thunks, eight rounds of each on one stack.
+TEST(HostedLibrary, RelocatedImageAndEngineServices) {
+    SKIP_WITHOUT_PROBE();
+    auto run =
+        RunTool({"--library", RUZIRU_TRAP_PROBE, "--board-state", "0x5A", "--json", "script"},
+                "call " + std::to_string(kRelocatedRead) + " 0\ncall " + std::to_string(kServices) +
+                    " 0x4D500001\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(static_cast<uint32_t>(lines[0]["result"].get<int32_t>()), 0x600DF00Du);
+    // Each round: 22 bytes of "RefreshRate" in UTF-16, 'R', status 0, 4 bytes returned, 0x5A.
+    EXPECT_EQ(lines[1]["result"], 8 * (22 + 'R' + 0 + 4 + 0x5A));
+}
+
+// A fault that is not a port access ends the tool with the offset of the faulting instruction
+// in the image, whatever the kind of fault; the script's later lines do not run.
+TEST(HostedLibrary, FaultsInTheImageNameTheirOffset) {
+    SKIP_WITHOUT_PROBE();
+    const board::PeImage probe = board::PeImage::Read(RUZIRU_TRAP_PROBE);
+    struct Fault {
+        const char* site;
+        uint32_t into_site;  // bytes from the label to the faulting instruction
+        const char* signal;
+    };
+    const Fault faults[] = {{"FaultRead", 0, "SIGSEGV"},
+                            {"FaultInvalid", 0, "SIGILL"},
+                            {"FaultPrivileged", 0, "SIGSEGV"},
+                            {"FaultDivide", 2, "SIGFPE"}};
+    for (uint32_t i = 0; i < std::size(faults); ++i) {
+        SCOPED_TRACE(faults[i].site);
+        const board::PeExport* site = probe.FindExport(faults[i].site);
+        ASSERT_NE(site, nullptr);
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "offset %#x ", site->rva + faults[i].into_site);
+        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
+                           "call 0x106 0x000503C4\ncall " + std::to_string(kFaults + i) +
+                               " 0\ncall 0x106 0x000503C4\n");
+        ExpectOneErrorLine(run, offset);
+        EXPECT_NE(run.err.find(faults[i].signal), std::string::npos) << run.err;
+        EXPECT_EQ(run.Lines().size(), 1u) << run.out;
+    }
+}
+
+// Files the loader refuses before anything runs: the error names the reason, and the board was
+// never built (its trace file is not even created).
+TEST(HostedLibrary, FilesThatAreNoSuchImageAreRefused) {
+    SKIP_WITHOUT_PROBE();
+    const std::string good = ReadFile(RUZIRU_TRAP_PROBE);
+    constexpr uint32_t kMachine = 4, kCharacteristics = 22;  // from the PE signature
+    uint16_t characteristics;
+    {
+        uint32_t pe;
+        std::memcpy(&pe, good.data() + 0x3C, 4);
+        std::memcpy(&characteristics, good.data() + pe + kCharacteristics, 2);
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", "", "no MZ header"},
+        {"cut in the headers", good.substr(0, 0x90), "truncated"},
+        {"cut in a section", good.substr(0, good.size() / 2), "truncated"},
+        {"for x86-64", WithHeaderWord(good, kMachine, 0x8664), "machine 0x8664"},
+        {"not a DLL", WithHeaderWord(good, kCharacteristics, characteristics & ~0x2000), "DLL"},
+        {"relocations stripped", WithHeaderWord(good, kCharacteristics, characteristics | 1),
+         "relocations"},
+        {"another service", Patched(good, "EngDeviceIoControl", "EngDeviceIoControX"),
+         "'EngDeviceIoControX' from win32k.sys, which the loader does not provide"},
+        {"another module", Patched(good, "win32k.sys", "ntoskrnl.e"),
+         "from ntoskrnl.e, which the loader does not provide"},
+        {"no entry", Patched(good, "RUZIRU2", "RUZIRU3"), "no RUZIRU2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteFile(dir / "bad.dll", c.file);
+        auto run = RunTool({"--library", (dir / "bad.dll").string(), "--trace",
+                            (dir / "trace").string(), "--json", "call", "0", "0"});
+        ExpectOneErrorLine(run, c.reason);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(dir / "trace"));
+    }
+}
+
+// The 64-bit build cannot run the image's code: the option itself is refused.
+TEST(HostedLibrary, OnlyTheI386BuildTakesTheOption) {
+    if (RUZIRU_32BIT) GTEST_SKIP() << "the i386 build hosts the DLL";
+    auto run = RunTool({"--library", "ruziru.dll", "call", "0", "0"});
+    ExpectOneErrorLine(run, "only the i386 build");
+    EXPECT_TRUE(run.out.empty());
+}
+
+}  // namespace
