@@ -13,7 +13,7 @@
 #include <cstring>
 #include <exception>
 
-#include "src/platform/platform.h"
+#include "platform/platform.h"
 
 namespace board {
 
@@ -29,7 +29,7 @@ using Entry = int32_t(__attribute__((stdcall)) *)(TimingContext*, uint32_t, uint
 
 // The board's services, as the image imports them. A failure inside the board cannot unwind
 // through the image's frames (it has no unwind tables), so it leaves the call by the trap.
-uint32_t ENGINE_CALLBACK HostedDeviceIoControl(uint32_t device, uint32_t code, void* input,
+uint32_t ENGINE_CALLBACK HostedDeviceIoControl(void* device, uint32_t code, void* input,
                                                uint32_t input_size, void* output,
                                                uint32_t output_size, uint32_t* returned) {
     std::string failure;
