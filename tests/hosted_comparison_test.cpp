@@ -96,6 +96,8 @@ const Board kBoards[] = {
     {"BlankingStuck", {"--blanking-stuck"}, [] { return Script("faults.script"); }},
     {"StoreReadsFail", {"--store-fault", "reads"}, [] { return Script("faults.script"); }},
     {"StoreWritesFail", {"--store-fault", "writes"}, [] { return Script("faults.script"); }},
+    {"TimerFrozen", {"--timer-fault", "frozen"}, [] { return Script("faults.script"); }},
+    {"TimerBackwards", {"--timer-fault", "backwards"}, [] { return Script("faults.script"); }},
     {"OtherPowerOnState",
      {"--board-state", "0x80", "--memory-timing", "0x01015173", "--memory-type-bits", "0x08",
       "--bus-ns", "3000"},

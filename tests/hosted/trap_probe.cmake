@@ -10,8 +10,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND RUZIRU_MINGW_GCC AND RUZIRU_MINGW_DLLTOOL)
   set(probe ${CMAKE_BINARY_DIR}/trap_probe.dll)
   set(engine ${CMAKE_BINARY_DIR}/trap_probe_win32k.a)
   add_custom_command(OUTPUT ${engine}
-    COMMAND ${RUZIRU_MINGW_DLLTOOL} -k -d ${here}/win32k.def -l ${engine}
-    DEPENDS ${here}/win32k.def VERBATIM)
+    COMMAND ${RUZIRU_MINGW_DLLTOOL} -k -d ${CMAKE_SOURCE_DIR}/src/platform/nt/win32k.def -l ${engine}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/nt/win32k.def VERBATIM)
   add_custom_command(OUTPUT ${probe}
     COMMAND ${RUZIRU_MINGW_GCC} -O2 -Wall -Wextra -Werror -ffreestanding -fno-stack-protector
       -fno-asynchronous-unwind-tables -shared -nostdlib -Wl,--subsystem,native -Wl,-e,0
