@@ -103,8 +103,9 @@ const char* Describe(int signal) {
     siglongjmp(*g_jump, 1);
 }
 
-// Runs on the faulting thread's stack; the board access is made there too. Port instructions
-// only fault in code of the image, so the board is never entered from inside its own code.
+// Runs on the faulting thread's stack, and so does the board access it makes. That is sound
+// because the fault is synchronous: it comes from an instruction of the image, which holds no
+// lock of the C library and never runs inside the board's own code.
 __attribute__((force_align_arg_pointer)) void OnFault(int signal, siginfo_t*, void* raw) {
     auto* context = static_cast<ucontext_t*>(raw);
     greg_t& eip = context->uc_mcontext.gregs[REG_EIP];
