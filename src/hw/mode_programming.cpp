@@ -16,6 +16,7 @@
 #include "timing/line_offset.h"
 #include "timing/pll.h"
 #include "timing/position_adjust.h"
+#include "tv/encoder_registers.h"
 #include "tv/tv_mode.h"
 
 namespace ruziru {
@@ -27,8 +28,7 @@ namespace {
 constexpr uint8_t kModeSetKeep = 0xC1;
 constexpr uint8_t kOutputPortBits = 0x03;  // Tv.OutputControl bits 0-1 ...
 constexpr unsigned kOutputPortShift = 4;   // ... go to state bits 4-5
-constexpr uint8_t kContrastBit = 0x80;     // Tv.OutputControl bit 7 ...
-constexpr uint8_t kStateContrast = 0x08;   // ... goes to state bit 3
+constexpr uint8_t kStateContrast = 0x08;   // the contrast bit goes to state bit 3
 
 uint8_t ModeSetStateBits(const TimingContext* context) {
     const uint8_t output = context->Tv.OutputControl;

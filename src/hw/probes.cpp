@@ -13,7 +13,6 @@ namespace ruziru {
 namespace {
 constexpr uint32_t kMemoryTypeRegister = 0x100000;
 constexpr uint32_t kMemoryTypeBits = 0x18;
-constexpr uint32_t kMemoryTimingRegister = 0x100204;
 constexpr uint32_t kMemoryTimingFaulty = 0xC1015173;
 constexpr uint32_t kMemoryTimingFixed = 0xC1015273;
 constexpr uint32_t kLargeMemory = 0x400000;  // the fix is for boards above 4 MiB

@@ -8,6 +8,9 @@
 
 namespace ruziru {
 
+// The memory timing register: its power-on value is probed, and the memory tuning item sets it.
+inline constexpr uint32_t kMemoryTimingRegister = 0x100204;
+
 uint32_t ReadWindow32(TimingContext* context, uint32_t address);
 void WriteWindow32(TimingContext* context, uint32_t address, uint32_t value);
 

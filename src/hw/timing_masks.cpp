@@ -7,7 +7,6 @@
 namespace ruziru {
 
 namespace {
-constexpr uint32_t kDefaultTimingGroup = 3;
 constexpr uint32_t kDefaultTimingMask = 0xC0;
 constexpr uint32_t kDefaultTv50HzGroup = 0x10;
 constexpr uint32_t kDefaultTv60HzGroup = 0x04;

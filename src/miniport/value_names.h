@@ -2,10 +2,13 @@
 // followed by the mode's numbers (BuildModeValueName).
 #pragma once
 
+#include <cstdint>
+
 namespace ruziru {
 
 inline constexpr char kValueMemorySize[] = "HardwareInformation.MemorySize";
 inline constexpr char kValueTimingGroup[] = "TimingGroup";
+inline constexpr uint32_t kDefaultTimingGroup = 3;  // both monitor groups
 inline constexpr char kValueTimingMask[] = "TimingMask";
 inline constexpr char kValueTvTimingGroup[] = "TvTimingGroup";
 inline constexpr char kValueHiColor[] = "HiColor";

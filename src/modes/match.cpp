@@ -8,7 +8,6 @@ namespace ruziru {
 
 namespace {
 
-constexpr uint32_t kRefreshWishMask = 0xFF;
 constexpr uint32_t kLargestResolution = 2048;   // larger than every row in both dimensions
 constexpr uint32_t kWidestPitchBytes = 0xFFF8;  // the widest pitch AlignTo8 can hold
 

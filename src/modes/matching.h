@@ -9,6 +9,9 @@
 
 namespace ruziru {
 
+// Bits 0 to 7 of RefreshWord: the refresh rate wished for; bit 12 asks for a conservative choice.
+inline constexpr uint32_t kRefreshWishMask = 0xFF;
+
 // (value + 7 when up, else value) AND 0xFFF8: a multiple of 8 that fits 16 bits, as the pitch
 // registers hold it.
 constexpr uint32_t AlignTo8(uint32_t value, bool up) {

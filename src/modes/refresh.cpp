@@ -9,8 +9,6 @@ namespace ruziru {
 
 namespace {
 
-constexpr uint32_t kRefreshWishMask = 0xFF;
-
 bool ConservativeRowAllowed(const TimingContext* context, uint32_t row, uint32_t depth) {
     return ValidateEntry(context, row, depth) != 0 && ExceedsHorizontalLimit(context, row) == 0;
 }

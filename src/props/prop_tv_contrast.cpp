@@ -12,8 +12,6 @@ namespace ruziru {
 namespace {
 
 constexpr uint32_t kHighestContrast = 1;
-constexpr unsigned kContrastShift = 7;
-constexpr uint8_t kContrastBit = 1u << kContrastShift;
 constexpr uint32_t kDefaultContrast = 1;
 
 uint32_t SetContrast(TimingContext* context, uint32_t value, bool test) {

@@ -17,7 +17,6 @@ constexpr uint32_t kMonitorOutput = 0;
 constexpr uint32_t kTvOutput = 1;
 constexpr uint32_t kTvWithMonitorSecond = 2;
 constexpr uint32_t kOutputChoices = 3;
-constexpr uint32_t kDefaultTimingGroup = 3;
 
 uint32_t GroupFor(uint32_t value, uint32_t tvGroup) {
     if (value == kMonitorOutput) return kGroupsMonitor;

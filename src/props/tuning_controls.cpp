@@ -14,7 +14,6 @@ constexpr uint32_t kBusTuningRegister = 0x101000;
 constexpr uint32_t kBusTuningChanged = 1u << 11;  // set by every change of a bus item
 constexpr uint32_t kSidebandOffBit = 1u << 10;
 constexpr uint32_t k2xModeOffBit = 1u << 9;
-constexpr uint32_t kMemoryTimingRegister = 0x100204;
 constexpr uint32_t kHzPerMHz = 1000000;
 constexpr uint8_t kRowAttributeBit = 0x40;
 

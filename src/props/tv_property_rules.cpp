@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint8_t kKeptGroupBits = 0xC3;  // the monitor bits and the two unused high bits
 constexpr uint8_t kFlickerFormats[] = {2, 4, 5};
-constexpr uint32_t kDefaultTimingGroup = 3;
 constexpr uint32_t kDefaultTvTimingGroup = 4;
 
 const ModeEntry* CurrentRow(const TimingContext* context) {

@@ -24,6 +24,10 @@ inline constexpr uint8_t kEncoderSense = 9;      // bit 0 starts a sense, bits 1
 inline constexpr uint8_t kEncoderRevision = 11;  // low four bits read 7 on the expected one
 
 // Comparison masks of the verified writes.
+// Register 8 (and TvSettings.OutputControl): bit 7 switches the contrast.
+inline constexpr unsigned kContrastShift = 7;
+inline constexpr uint8_t kContrastBit = 1u << kContrastShift;
+
 inline constexpr uint8_t kFormatMask = 0x07;
 inline constexpr uint8_t kFlickerMask = 0x03;
 inline constexpr uint8_t kRegister2Mask = 0x07;

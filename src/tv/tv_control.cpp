@@ -3,6 +3,7 @@
 #include "tv/tv_control.h"
 
 #include "tv/encoder_control.h"
+#include "tv/encoder_registers.h"
 
 namespace ruziru {
 
@@ -13,7 +14,6 @@ constexpr uint16_t kGet = 0;
 constexpr uint16_t kSet = 1;
 constexpr uint32_t kHighestCode = TvCodeOverride;
 constexpr uint32_t kVersionAnswer = 2;
-constexpr uint8_t kContrastBit = 0x80;
 
 // clang-format off
 constexpr TvSettings kOverrideDefaults = {

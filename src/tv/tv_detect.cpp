@@ -15,7 +15,6 @@ constexpr uint32_t kDefaultFlicker = 1;
 constexpr uint32_t kDefaultBrightness = 69;
 constexpr uint32_t kDefaultOutputPort = 3;
 constexpr uint32_t kDefaultContrast = 1;
-constexpr uint8_t kContrastBit = 0x80;
 
 uint8_t LowByte(uint32_t value) {
     return static_cast<uint8_t>(value & 0xFF);
