@@ -15,9 +15,9 @@ ModeSetOutcome SetModeOnBoard(Session& session, const ModeRequest& request) {
     return outcome;
 }
 
-std::string SetResultText(int32_t result) {
-    if (result == RuziruDone) return "set as asked";
-    if (result == RuziruChanged) return "set with changes";
+std::string ModeResultText(int32_t result, const char* verb) {
+    if (result == RuziruDone) return fmt::format("{} as asked", verb);
+    if (result == RuziruChanged) return fmt::format("{} with changes", verb);
     return "no mode serves the request";
 }
 

@@ -19,8 +19,12 @@ struct ModeSetOutcome {
 // SetMode on the session's context with the request.
 ModeSetOutcome SetModeOnBoard(Session& session, const ModeRequest& request);
 
-// "set as asked", "set with changes", "no mode serves the request".
-std::string SetResultText(int32_t result);
+// What a result of ValidateMode or SetMode means, with the call's verb: "set as asked",
+// "matched with changes", "no mode serves the request".
+std::string ModeResultText(int32_t result, const char* verb);
+inline std::string SetResultText(int32_t result) {
+    return ModeResultText(result, "set");
+}
 // Where a row's timing comes from: "record 25", "GTF" or "read back"; "no row".
 std::string TimingSourceText(int32_t row);
 // "row 35: 800x600 at 60 Hz" (", TV" for a TV row), or "no row".

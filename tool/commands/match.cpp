@@ -16,12 +16,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string ResultText(int32_t result) {
-    if (result == RuziruDone) return "matched as asked";
-    if (result == RuziruChanged) return "matched with changes";
-    return "no mode serves the request";
-}
-
 tool::CommandResult RunMatch(tool::Session& session, const tool::Args& args) {
     const tool::ModeArguments arguments = tool::ParseModeArguments("match", args);
     ModeRequest request = arguments.request;
@@ -34,8 +28,9 @@ tool::CommandResult RunMatch(tool::Session& session, const tool::Args& args) {
     int32_t row = -1;
     if (result >= 0) ruziru::MatchMode(session.context(), row, probe);
 
-    text += fmt::format("ValidateMode: {} ({})\n{}\n{}\n", result, ResultText(result),
-                        tool::RowText(row), tool::RequestText(request));
+    text += fmt::format("ValidateMode: {} ({})\n{}\n{}\n", result,
+                        tool::ModeResultText(result, "matched"), tool::RowText(row),
+                        tool::RequestText(request));
     return {{{"result", result}, {"row", row}, {"request", tool::RequestJson(request)}},
             text,
             result < 0 ? 1 : 0};

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "arg_parser.h"
+#include "board/register_window.h"
+#include "board/synthesiser_search.h"
 #include "command.h"
 #include "timing/pll.h"
 
@@ -13,15 +15,14 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr uint64_t kReferenceHz = 14318180;
-
 struct Coefficients {
     uint32_t m = 0, n = 0, p = 0;
     uint32_t hz = 0;
 };
 
+// What the synthesiser makes of a setting, as the board decodes its register word.
 uint32_t Output(uint32_t m, uint32_t n, uint32_t p) {
-    return static_cast<uint32_t>(kReferenceHz * n / (uint64_t{m} << p));
+    return board::RegisterWindow::decode_synthesiser(ruziru::PllWord(m, n, p));
 }
 
 uint32_t Clamp(uint32_t hz) {
@@ -32,26 +33,6 @@ uint32_t Clamp(uint32_t hz) {
 
 uint32_t Distance(uint32_t a, uint32_t b) {
     return a > b ? a - b : b - a;
-}
-
-// Every M 15..45, N 1..255, P 0..4 whose exact output lies in the synthesiser's range; the
-// nearest to the wanted frequency wins, ties going to the smaller M, then N, then P.
-Coefficients BestCoefficients(uint32_t wanted) {
-    Coefficients best;
-    bool found = false;
-    for (uint32_t m = 15; m <= 45; ++m) {
-        for (uint32_t n = 1; n <= 255; ++n) {
-            for (uint32_t p = 0; p <= 4; ++p) {
-                const uint32_t out = Output(m, n, p);
-                if (out < ruziru::kPllMinimumHz || out > ruziru::kPllMaximumHz) continue;
-                if (!found || Distance(out, wanted) < Distance(best.hz, wanted)) {
-                    best = {m, n, p, out};
-                    found = true;
-                }
-            }
-        }
-    }
-    return best;
 }
 
 double PartsPerMillion(uint32_t hz, uint32_t reference) {
@@ -80,7 +61,10 @@ tool::CommandResult RunPll(tool::Session&, const tool::Args& args) {
     own.hz = clamped;
     ruziru::SearchPllCoefficients(own.hz, own.m, own.n, own.p);
     const uint32_t ownOutput = Output(own.m, own.n, own.p);
-    const Coefficients best = BestCoefficients(clamped);
+    // The best of every M 15..45, N 1..255, P 0..4 within the output range (ties: the smaller M,
+    // then N, then P): the board's own search, which gives what a look at every setting gives.
+    const board::SynthesiserSetting nearest = board::nearest_synthesiser_setting(clamped);
+    const Coefficients best = {nearest.m, nearest.n, nearest.p, nearest.hz};
     const double fromBest = Rounded2(PartsPerMillion(ownOutput, best.hz));
 
     json out = {{"wanted", wanted}, {"result", result}};
