@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/firmware_mode_set.h"
+#include "board/little_endian.h"
 
 namespace board {
 
@@ -21,7 +22,7 @@ constexpr char kMemorySizeName[] = "HardwareInformation.MemorySize";
 std::optional<std::u16string> RequestName(const uint8_t* request) {
     std::u16string name;
     for (uint32_t i = 0; i < kNameBytes; i += 2) {
-        char16_t unit = static_cast<char16_t>(request[i] | (request[i + 1] << 8));
+        const char16_t unit = LittleEndian16(request + i);
         if (unit == 0) return name;
         name.push_back(unit);
     }
@@ -29,15 +30,9 @@ std::optional<std::u16string> RequestName(const uint8_t* request) {
 }
 
 uint32_t WordAt(const uint8_t* bytes, uint32_t offset) {
-    uint32_t value;
-    std::memcpy(&value, bytes + offset, 4);
-    return value;
+    return LittleEndian32(bytes + offset);
 }
 
-SettingsStore::Bytes NumberBytes(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-}
 }  // namespace
 
 Miniport::Miniport(Board& board) : board_(board) {
@@ -47,9 +42,10 @@ Miniport::Miniport(Board& board) : board_(board) {
     // The memory size is the hardware's own fact, reported afresh at every start whatever an
     // old file says; an explicit number of the same name is applied after it and wins, so that
     // a test can make the miniport report any size (0, 1, 0xFFFFFFFF).
-    store_.put_unsaved(SettingsStore::name(kMemorySizeName), NumberBytes(options.memory_size));
+    store_.put_unsaved(SettingsStore::name(kMemorySizeName),
+                       LittleEndianBytes32(options.memory_size));
     for (const auto& [name, value] : options.numbers)
-        store_.put_unsaved(SettingsStore::name(name), NumberBytes(value));
+        store_.put_unsaved(SettingsStore::name(name), LittleEndianBytes32(value));
     for (const auto& [name, text] : options.texts) {
         SettingsStore::Bytes bytes(text.begin(), text.end());
         bytes.push_back(0);

@@ -1,5 +1,7 @@
 #include "board/reg_file.h"
 
+#include "board/little_endian.h"
+#include "board/text_codec.h"
 #include "board/value_text.h"
 
 #include <algorithm>
@@ -11,7 +13,9 @@ namespace {
 
 constexpr std::u32string_view kHeader5 = U"Windows Registry Editor Version 5.00";
 constexpr std::u32string_view kHeader4 = U"REGEDIT4";
-constexpr unsigned kHexLineWidth = 77;  // the registry editor wraps hex data before column 80
+constexpr unsigned kHexLineWidth = 77;
+constexpr std::string_view kUtf16LeMark =
+    "\xFF\xFE";  // the registry editor wraps hex data before column 80
 
 struct Line {
     unsigned number;
@@ -19,62 +23,6 @@ struct Line {
 };
 
 // ---- decoding the file into lines of code points ------------------------------------------
-
-// UTF-16LE code units to code points; a lone surrogate stays a code point of its own so that
-// names holding one come back as the same units.
-std::u32string FromUtf16(std::string_view bytes) {
-    std::u32string out;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t unit = static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-            char32_t next = static_cast<uint8_t>(bytes[i + 2]) | static_cast<uint8_t>(bytes[i + 3])
-                                                                     << 8;
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                out.push_back(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(unit);
-    }
-    return out;
-}
-
-// UTF-8; a byte that does not start a valid sequence is taken as a Latin-1 character, as an
-// ANSI file of the older format may hold.
-std::u32string FromUtf8(std::string_view bytes) {
-    std::u32string out;
-    for (size_t i = 0; i < bytes.size();) {
-        uint8_t lead = static_cast<uint8_t>(bytes[i]);
-        unsigned extra = lead >= 0xF0 && lead <= 0xF4   ? 3
-                         : lead >= 0xE0 && lead <= 0xEF ? 2
-                         : lead >= 0xC2 && lead <= 0xDF ? 1
-                                                        : 0;
-        if (extra == 0) {  // ASCII, or a byte that starts no sequence
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : lead & 0x1F;
-        bool valid = i + extra < bytes.size();
-        for (unsigned k = 1; valid && k <= extra; ++k) {
-            uint8_t next = static_cast<uint8_t>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            c = c << 6 | (next & 0x3F);
-        }
-        bool overlong = (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000);
-        bool outside = c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
-        if (valid && (overlong || outside)) valid = false;
-        if (!valid) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += extra + 1;
-    }
-    return out;
-}
 
 std::vector<Line> SplitLines(const std::u32string& text) {
     std::vector<Line> lines;
@@ -95,7 +43,7 @@ std::vector<Line> DecodeLines(std::string_view bytes, const std::string& file) {
     if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
         static_cast<uint8_t>(bytes[1]) == 0xFE) {
         std::string_view units = bytes.substr(2);
-        std::vector<Line> lines = SplitLines(FromUtf16(units));
+        std::vector<Line> lines = SplitLines(CodePointsOfUtf16(Utf16OfLittleEndian(units)));
         if (units.size() % 2 != 0)
             throw RegFileError(file, lines.back().number, "UTF-16 text ends in half a character");
         return lines;
@@ -104,7 +52,7 @@ std::vector<Line> DecodeLines(std::string_view bytes, const std::string& file) {
         static_cast<uint8_t>(bytes[1]) == 0xFF)
         throw RegFileError(file, 1, "big-endian UTF-16 is not read; save it as UTF-16LE");
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    return SplitLines(FromUtf8(bytes));
+    return SplitLines(CodePointsOfUtf8(bytes));
 }
 
 // ---- parsing ----------------------------------------------------------------------------
@@ -136,19 +84,6 @@ bool StartsWithNoCase(std::u32string_view text, std::u32string_view prefix) {
         if (c != prefix[i]) return false;
     }
     return true;
-}
-
-std::u16string ToUtf16(std::u32string_view text) {
-    std::u16string out;
-    for (char32_t c : text) {
-        if (c >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
 }
 
 bool IsControl(char32_t c) {
@@ -195,7 +130,7 @@ class Parser {
         if (Trimmed(key).empty()) fail("empty key name");
         for (char32_t c : key)
             if (IsControl(c)) fail("a key name holds a control character");
-        std::u16string name = ToUtf16(key);
+        std::u16string name = Utf16OfCodePoints(key);
         if (have_key_ && (ValueNameLess{}(name, result_.key) || ValueNameLess{}(result_.key, name)))
             fail("a second key: the settings store holds the values of one key");
         result_.key = std::move(name);
@@ -212,7 +147,7 @@ class Parser {
             std::u32string quoted = quoted_text(text, pos);
             for (char32_t c : quoted)
                 if (IsControl(c)) fail("a value name holds a control character");
-            name = ToUtf16(quoted);
+            name = Utf16OfCodePoints(quoted);
         } else {
             fail("expected a quoted value name or '@'");
         }
@@ -285,8 +220,7 @@ class Parser {
             if (d < 0) fail("dword: takes 1 to 8 hexadecimal digits");
             value = value << 4 | static_cast<uint32_t>(d);
         }
-        return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        return LittleEndianBytes32(value);
     }
 
     // Comma-separated bytes; a line ending in a backslash continues on the next line.
@@ -382,15 +316,6 @@ void AppendValue(std::u16string& out, const std::u16string& name, const ValueByt
     AppendAscii(out, "\r\n");
 }
 
-std::string ToUtf16LeWithMark(const std::u16string& text) {
-    std::string out = "\xFF\xFE";
-    for (char16_t unit : text) {
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
-    }
-    return out;
-}
-
 }  // namespace
 
 RegFileError::RegFileError(const std::string& file, unsigned line, const std::string& reason)
@@ -424,7 +349,7 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file) {
     }
     text += u"\r\n";
     if (auto utf8 = Utf16ToUtf8(text)) return *utf8;
-    return ToUtf16LeWithMark(text);
+    return std::string(kUtf16LeMark) + LittleEndianOfUtf16(text);
 }
 
 std::optional<RegFile> ReadRegFile(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "board/settings_store.h"
 
+#include "board/little_endian.h"
+
 #include <chrono>
 #include <utility>
 
@@ -10,10 +12,6 @@ namespace {
 // running elsewhere is reported instead of waited for.
 constexpr std::chrono::milliseconds kLockWait{3000};
 
-SettingsStore::Bytes NumberBytes(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-}
 }  // namespace
 
 std::optional<SettingsStore::Bytes> SettingsStore::get(const std::u16string& name) const {
@@ -82,7 +80,7 @@ std::u16string SettingsStore::name(const std::string& ascii) {
 }
 
 void SettingsStore::put_number(const std::string& n, uint32_t value) {
-    put(name(n), NumberBytes(value));
+    put(name(n), LittleEndianBytes32(value));
 }
 
 void SettingsStore::put_text(const std::string& n, const std::string& text) {
@@ -94,8 +92,7 @@ void SettingsStore::put_text(const std::string& n, const std::string& text) {
 std::optional<uint32_t> SettingsStore::number(const std::string& n) const {
     auto v = get(name(n));
     if (!v || v->size() != 4) return std::nullopt;
-    return uint32_t{(*v)[0]} | uint32_t{(*v)[1]} << 8 | uint32_t{(*v)[2]} << 16 |
-           uint32_t{(*v)[3]} << 24;
+    return LittleEndian32(v->data());
 }
 
 std::optional<SettingsStore::Bytes> SettingsStore::bytes(const std::string& n) const {

@@ -1,5 +1,6 @@
 #include "store_values.h"
 
+#include "board/text_codec.h"
 #include "board/value_text.h"
 
 #include <fmt/format.h>
@@ -22,21 +23,7 @@ std::string StoreValueText(const std::vector<uint8_t>& bytes) {
 }
 
 std::string NameUtf8(const std::u16string& name) {
-    constexpr char32_t kReplacement = 0xFFFD;
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char32_t unit = name[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-            name[i + 1] <= 0xDFFF) {
-            board::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (name[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            board::AppendUtf8(out, kReplacement);
-        } else {
-            board::AppendUtf8(out, unit);
-        }
-    }
-    return out;
+    return board::Utf16ToUtf8Shown(name);
 }
 
 }  // namespace tool
