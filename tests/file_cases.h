@@ -40,14 +40,20 @@ inline void GiveToNobody(const std::filesystem::path& dir) {
     ASSERT_EQ(::chmod(dir.parent_path().c_str(), (info.st_mode & 07777) | 0001), 0);
 }
 
+// In a child process: becomes the unprivileged user when the tests run as root (exits 125 when
+// it cannot).
+inline void DropToUnprivileged() {
+    if (Root() &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
+        ::_exit(125);
+}
+
 // Runs body in a child process, as the unprivileged user when the tests run as root, and
 // returns the child's exit status (body's result), or -1 when it did not exit normally.
 inline int AsUnprivileged(const std::function<int()>& body) {
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (Root() &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(125);
+        DropToUnprivileged();
         ::_exit(body());
     }
     int status = 0;

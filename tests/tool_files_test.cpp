@@ -81,10 +81,7 @@ ToolRun RunIn(const fs::path& dir, const Launch& launch) {
             if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
         }
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        if (launch.unprivileged && file_cases::Root() &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(file_cases::kNoGroup) != 0 ||
-             ::setuid(file_cases::kNobody) != 0))
-            ::_exit(125);
+        if (launch.unprivileged) file_cases::DropToUnprivileged();
         if (launch.file_limit) {
             ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
             rlimit limit{*launch.file_limit, *launch.file_limit};
