@@ -185,6 +185,10 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
         throw FileError(path, step + ": " + ErrnoText(error));
     };
     // A rewrite keeps the file's permissions; a new file gets the usual ones (umask applied).
+    // The owner is kept where this user may give it (root rewriting another's file); the mode
+    // is set after it, since a change of owner clears the set-ID bits.
+    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        (void)!::fchown(fd.get(), existing.st_uid, existing.st_gid);
     if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
         fail("cannot give the temporary file the file's mode");
     if (!WriteAll(fd.get(), bytes)) fail("cannot write the temporary file");

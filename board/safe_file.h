@@ -46,7 +46,8 @@ std::optional<std::string> WhyNotWritable(const std::string& path);
 // Replaces the contents of path with bytes. Through a symbolic link the link's target is
 // replaced, in its own directory. A regular file (or a missing one) is replaced atomically: a
 // temporary file of a unique name is created beside it (never through a link planted at that
-// name), written, synced and renamed over it, keeping the old file's mode, and then the
+// name), written, synced and renamed over it, keeping the old file's mode (and its owner where
+// the user may give it away), and then the
 // directory is synced. Anything else that accepts writes (a character device, a FIFO) is
 // written into, never replaced. Throws FileError; unless the error says replaced(), the file
 // is as it was.

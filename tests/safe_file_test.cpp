@@ -94,6 +94,20 @@ TEST(SafeFile, ReplacesRegularFilesAndLinkTargetsKeepingTheirMode) {
     }
 }
 
+TEST(SafeFile, RootRewritingAnothersFileKeepsItTheirs) {
+    if (!file_cases::Root()) GTEST_SKIP() << "only root can give a file away";
+    ScratchDir dir;
+    WriteFile(dir / "theirs", "old\n");
+    ASSERT_EQ(::chown((dir / "theirs").c_str(), file_cases::kNobody, file_cases::kNoGroup), 0);
+    fs::permissions(dir / "theirs", static_cast<fs::perms>(0640));
+    ASSERT_EQ(ReplaceError(dir / "theirs", "new\n"), "");
+    struct stat info;
+    ASSERT_EQ(::stat((dir / "theirs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, file_cases::kNobody);
+    EXPECT_EQ(info.st_gid, file_cases::kNoGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
 TEST(SafeFile, WritesIntoDevicesAndFifosWithoutReplacingThem) {
     ScratchDir dir;
     // A FIFO is written into while someone reads it.

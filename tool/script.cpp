@@ -31,6 +31,7 @@ struct ScriptLine {
 
 // The whole script from a file (a pipe or a FIFO too) or from stdin.
 std::string ReadScript(const std::optional<std::string>& file) {
+    if (file && file->empty()) throw UsageError("script: the file name is empty");
     const bool from_stdin = !file || *file == "-";
     const std::string name = from_stdin ? "stdin" : Echo(*file);
     const int fd = from_stdin ? STDIN_FILENO : ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
