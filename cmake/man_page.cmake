@@ -1,13 +1,16 @@
-# The man page of the tool, made from its --help and --version by help2man at build time and
-# installed with the tool. A build that cannot run the tool (a cross build) makes none.
+# The man page of the tool, made from its --help and --version by help2man at build time, with
+# a section holding each command's own --help, and installed with the tool. A build that cannot run the tool (a cross build) makes none.
 find_program(RUZIRU_HELP2MAN help2man)
 if(RUZIRU_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
   set(RUZIRU_MAN_PAGE ${CMAKE_BINARY_DIR}/ruziru.1)
+  set(RUZIRU_MAN_COMMANDS ${CMAKE_BINARY_DIR}/ruziru-commands.h2m)
   add_custom_command(OUTPUT ${RUZIRU_MAN_PAGE}
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:ruziru_tool> -DOUTPUT=${RUZIRU_MAN_COMMANDS}
+      -P ${CMAKE_CURRENT_LIST_DIR}/man_page_commands.cmake
     COMMAND ${RUZIRU_HELP2MAN} --no-info --section=1
       "--name=plays the display driver of the ruziru library on a virtual board"
-      --output=${RUZIRU_MAN_PAGE} $<TARGET_FILE:ruziru_tool>
-    DEPENDS ruziru_tool
+      --include=${RUZIRU_MAN_COMMANDS} --output=${RUZIRU_MAN_PAGE} $<TARGET_FILE:ruziru_tool>
+    DEPENDS ruziru_tool ${CMAKE_CURRENT_LIST_DIR}/man_page_commands.cmake
     COMMENT "Making the man page ruziru.1 from ruziru --help"
     VERBATIM)
   add_custom_target(ruziru_man ALL DEPENDS ${RUZIRU_MAN_PAGE})

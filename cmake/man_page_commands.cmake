@@ -1,0 +1,34 @@
+# Writes the COMMANDS section of the man page: each command's own --help, as the tool prints it.
+# The commands are those the tool's --help lists (before its board options; script-only lines
+# have no --help of their own).
+# -DTOOL=<ruziru> -DOUTPUT=<help2man include file>
+execute_process(COMMAND ${TOOL} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${TOOL} --help exited with ${result}")
+endif()
+string(REPLACE "\n" ";" lines "${help}")
+set(commands "")
+set(listing FALSE)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Board options" OR line MATCHES "script only:$")
+    set(listing FALSE)
+  elseif(line MATCHES ":$")
+    set(listing TRUE)
+  elseif(listing AND line MATCHES "^  ([a-z]+)")
+    list(APPEND commands ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES commands)
+
+set(page "[COMMANDS]\n")
+foreach(command IN LISTS commands)
+  execute_process(COMMAND ${TOOL} ${command} --help OUTPUT_VARIABLE text RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${TOOL} ${command} --help exited with ${result}")
+  endif()
+  # As printed: no filling, backslashes kept, a line starting with a dot or quote kept as text.
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+  string(APPEND page ".SS ${command}\n.nf\n${text}.fi\n")
+endforeach()
+file(WRITE ${OUTPUT} "${page}")
