@@ -344,6 +344,8 @@ TEST(ToolCommandLine, MistakesAreNamedWithTheNearestValidWord) {
         {{"--tv-connected", "C", "info"}, "--tv-connected: expected NONE, A, B or BOTH, got 'C'"},
         {{"crtc", "encod", "1"}, "crtc: ACTION: expected encode or decode, got 'encod'"},
         {{"match", "640x480x8", "--pitch"}, "match: --pitch needs a value"},
+        {{"match", "640x480x8", "--reserve", "1"}, "match: --reserve takes 2 values, got 1"},
+        {{"--memory", "8M", "--memory", "4M", "info"}, "--memory given more than once"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(json(args).dump());

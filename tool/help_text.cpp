@@ -116,12 +116,14 @@ std::string CliMessage(const std::string& message) {
         {std::regex("^Expected exactly (\\d+) arguments to (.*), got (\\d+)$"),
          "$2 takes $1 values, got $3"},
         {std::regex("^Expected at least (\\d+) arguments to (.*), got (\\d+)$"),
-         "$2 takes at least $1 values, got $3"},
+         "$2 takes $1 values, got $3"},
         {std::regex("^(.*): At Most 1 required but received (\\d+)$"), "$1 given more than once"},
         {std::regex("^(.*): At Most (\\d+) required but received (\\d+)$"),
          "$1 takes at most $2 values, got $3"},
+        // CLI11 says "at least" of an option that takes a fixed number of values, as the tool's
+        // options all do.
         {std::regex("^(.*): At least (\\d+) required but received (\\d+)$"),
-         "$1 takes at least $2 values, got $3"},
+         "$1 takes $2 values, got $3"},
         {std::regex("^Could not convert: (.*)$"), "cannot read $1"},
     };
     for (const auto& [pattern, replacement] : kRewordings)
