@@ -3,6 +3,7 @@
 #include "miniport/miniport_requests.h"
 #include "miniport/settings.h"
 #include "miniport/value_names.h"
+#include "modes/mode_table.h"
 
 namespace ruziru {
 
@@ -10,8 +11,6 @@ namespace {
 constexpr uint32_t kDefaultTimingMask = 0xC0;
 constexpr uint32_t kDefaultTv50HzGroup = 0x10;
 constexpr uint32_t kDefaultTv60HzGroup = 0x04;
-constexpr uint8_t kTvGroups = 0x3C;
-constexpr uint8_t kTv50HzGroups = 0x30;
 constexpr uint8_t kKeepAllButTvBits = 0xF9;
 
 uint8_t LowByte(uint32_t value) {
@@ -31,8 +30,8 @@ void LoadTimingMasks(TimingContext* context) {
         context->TimingGroupMask = context->TvTimingGroupMask;
 
     uint8_t state = 0;
-    if ((context->TimingGroupMask & kTvGroups) != 0) state |= kStateTvAllowed;
-    if ((context->TvTimingGroupMask & kTv50HzGroups) != 0) state |= kStateTv50Hz;
+    if ((context->TimingGroupMask & kGroupsTv) != 0) state |= kStateTvAllowed;
+    if ((context->TvTimingGroupMask & kGroupsTv50) != 0) state |= kStateTv50Hz;
     UpdateBoardState(context, kKeepAllButTvBits, state);
 }
 
