@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "cli_checks.h"
+#include "echo.h"
 #include "help_text.h"
 #include "parse.h"
 
@@ -205,11 +206,11 @@ std::string ArgParser::UnexpectedText(const std::vector<std::string>& extras) co
         std::vector<std::string> names;
         for (const CLI::Option* option : app_->get_options())
             if (option->nonpositional()) names.push_back(option->get_name());
-        return fmt::format("unknown option '{}'{}", first, Suggestion(first, names));
+        return fmt::format("unknown option '{}'{}", Echo(first), Suggestion(first, names));
     }
     std::vector<std::string> quoted;
     for (const std::string& extra : extras)
-        quoted.push_back(fmt::format("'{}'", extra));
+        quoted.push_back(fmt::format("'{}'", Echo(extra)));
     return fmt::format("unexpected argument{} {}", extras.size() == 1 ? "" : "s",
                        fmt::join(quoted, " "));
 }

@@ -31,6 +31,41 @@ struct RawOptions {
          version = false, record_mode_sets = false;
 };
 
+// The words of an option that takes one of a few, each with what it sets; the checked
+// transformer passes the word on spelt as here, whatever letter case was typed.
+template <typename T>
+struct Word {
+    const char* word;
+    T value;
+};
+
+constexpr Word<board::TvConnection> kTvConnections[] = {{"NONE", board::TvConnection::None},
+                                                        {"A", board::TvConnection::A},
+                                                        {"B", board::TvConnection::B},
+                                                        {"BOTH", board::TvConnection::Both}};
+constexpr Word<board::PowerOn> kPowerOn[] = {{"graphics", board::PowerOn::Graphics},
+                                             {"text", board::PowerOn::Text}};
+constexpr Word<board::StoreFault> kStoreFaults[] = {{"reads", board::StoreFault::Reads},
+                                                    {"writes", board::StoreFault::Writes}};
+constexpr Word<board::TimerFault> kTimerFaults[] = {{"frozen", board::TimerFault::Frozen},
+                                                    {"backwards", board::TimerFault::Backwards}};
+
+template <typename T, size_t N>
+std::vector<std::string> WordsOf(const Word<T> (&words)[N]) {
+    std::vector<std::string> out;
+    for (const Word<T>& w : words)
+        out.push_back(w.word);
+    return out;
+}
+
+template <typename T, size_t N>
+T ValueOf(const Word<T> (&words)[N], const std::string& word) {
+    for (const Word<T>& w : words)
+        if (word == w.word) return w.value;
+    throw UsageError(
+        fmt::format("'{}' is not one of {}", Echo(word), Alternatives(WordsOf(words))));
+}
+
 // The options in the groups the help shows them in. Each registration below joins the group
 // named last.
 std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
@@ -68,7 +103,7 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
           "the video memory the miniport reports: bytes, or with K or M (8M)");
     flag("--no-monitor", raw.no_monitor, "no monitor: the DAC comparator trips as without a load");
     flag("--no-tv", raw.no_tv, "no TV encoder: nothing answers at bus address 0x75 (0xEA/0xEB)");
-    choice("--tv-connected", raw.tv_connected, {"NONE", "A", "B", "BOTH"},
+    choice("--tv-connected", raw.tv_connected, WordsOf(kTvConnections),
            "what the encoder's connection sensing finds (BOTH)");
     value("--memory-type-bits", raw.memory_type_bits, "N",
           "bits 3 and 4 of window register 0x100000 (0x18)");
@@ -78,7 +113,7 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
     value("--bus-ns", raw.bus_ns, "N", "virtual time of one port access, 10 to 100000 ns (1000)")
         ->transform(NumberReading("--bus-ns"))
         ->check(InRange(kMinBusNs, kMaxBusNs));
-    choice("--power-on", raw.power_on, {"graphics", "text"},
+    choice("--power-on", raw.power_on, WordsOf(kPowerOn),
            "the VGA at start: the firmware's 640x480 graphics, or a PC BIOS's 80x25 text "
            "(graphics)");
     flag("--record-mode-sets", raw.record_mode_sets,
@@ -95,9 +130,9 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
           "the encoder does not acknowledge, does not keep register REG, or holds the data line "
           "low");
     flag("--blanking-stuck", raw.blanking_stuck, "the display never leaves blanking");
-    choice("--store-fault", raw.store_fault, {"reads", "writes"},
+    choice("--store-fault", raw.store_fault, WordsOf(kStoreFaults),
            "the miniport fails every settings read, or every settings write");
-    choice("--timer-fault", raw.timer_fault, {"frozen", "backwards"},
+    choice("--timer-fault", raw.timer_fault, WordsOf(kTimerFaults),
            "channel 2 of the interval timer stands still at its loaded count, or counts upward");
     group = "output";
     flag("--json", raw.json, "JSON on stdout instead of tables");
@@ -124,16 +159,6 @@ std::pair<std::string, std::string> NameAndValue(const std::string& item, const 
     return {item.substr(0, at), item.substr(at + 1)};
 }
 
-board::TvConnection ParseTvConnection(const std::string& text) {
-    std::string t = Lower(text);
-    if (t == "none") return board::TvConnection::None;
-    if (t == "a") return board::TvConnection::A;
-    if (t == "b") return board::TvConnection::B;
-    if (t == "both") return board::TvConnection::Both;
-    throw UsageError(
-        fmt::format("--tv-connected: expected NONE, A, B or BOTH, got '{}'", Echo(text)));
-}
-
 board::TvFault ParseTvFault(const std::string& text) {
     std::string t = Lower(text);
     if (t == "nak") return {board::TvFaultKind::Nak, 0};
@@ -148,33 +173,12 @@ board::TvFault ParseTvFault(const std::string& text) {
         fmt::format("--tv-fault: expected nak, forget:REG or sda-low, got '{}'", Echo(text)));
 }
 
-board::StoreFault ParseStoreFault(const std::string& text) {
-    std::string t = Lower(text);
-    if (t == "reads") return board::StoreFault::Reads;
-    if (t == "writes") return board::StoreFault::Writes;
-    throw UsageError(fmt::format("--store-fault: expected reads or writes, got '{}'", Echo(text)));
-}
-
-board::TimerFault ParseTimerFault(const std::string& text) {
-    std::string t = Lower(text);
-    if (t == "frozen") return board::TimerFault::Frozen;
-    if (t == "backwards") return board::TimerFault::Backwards;
-    throw UsageError(fmt::format("--timer-fault: expected frozen or backwards, got '{}'", text));
-}
-
-board::PowerOn ParsePowerOn(const std::string& text) {
-    std::string t = Lower(text);
-    if (t == "graphics") return board::PowerOn::Graphics;
-    if (t == "text") return board::PowerOn::Text;
-    throw UsageError(fmt::format("--power-on: expected graphics or text, got '{}'", text));
-}
-
 board::BoardOptions Convert(const RawOptions& raw) {
     board::BoardOptions b;
     if (raw.memory) b.memory_size = ParseSize(*raw.memory);
     b.monitor = !raw.no_monitor;
     b.tv_encoder = !raw.no_tv;
-    if (raw.tv_connected) b.tv_connected = ParseTvConnection(*raw.tv_connected);
+    if (raw.tv_connected) b.tv_connected = ValueOf(kTvConnections, *raw.tv_connected);
     if (raw.memory_type_bits) {
         b.memory_type_bits = ParseU32(*raw.memory_type_bits, "--memory-type-bits");
         if ((b.memory_type_bits & ~kMemoryTypeBits) != 0)
@@ -200,10 +204,10 @@ board::BoardOptions Convert(const RawOptions& raw) {
     if (raw.bus_ns) b.bus_ns = ParseU32(*raw.bus_ns, "--bus-ns");  // its range checked by CLI11
     if (raw.tv_fault) b.tv_fault = ParseTvFault(*raw.tv_fault);
     b.blanking_stuck = raw.blanking_stuck;
-    if (raw.store_fault) b.store_fault = ParseStoreFault(*raw.store_fault);
+    if (raw.store_fault) b.store_fault = ValueOf(kStoreFaults, *raw.store_fault);
     b.vcd_path = raw.vcd;
-    if (raw.timer_fault) b.timer_fault = ParseTimerFault(*raw.timer_fault);
-    if (raw.power_on) b.power_on = ParsePowerOn(*raw.power_on);
+    if (raw.timer_fault) b.timer_fault = ValueOf(kTimerFaults, *raw.timer_fault);
+    if (raw.power_on) b.power_on = ValueOf(kPowerOn, *raw.power_on);
     b.record_mode_sets = raw.record_mode_sets;
     return b;
 }

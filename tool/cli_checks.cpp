@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "echo.h"
 #include "parse.h"
 
 namespace tool {
@@ -44,7 +45,7 @@ CLI::Validator OneOf(const std::vector<std::string>& words) {
         [checked, words](std::string& text) {
             const std::string typed = text;
             if (checked(text).empty()) return std::string();
-            return fmt::format("expected {}, got '{}'", Alternatives(words), typed);
+            return fmt::format("expected {}, got '{}'", Alternatives(words), Echo(typed));
         },
         "", "choice");
 }
