@@ -56,6 +56,19 @@ void Board::close_outputs() {
     if (first) throw *first;
 }
 
+uint32_t Board::traced_in(uint16_t port, unsigned bits) {
+    const uint32_t value = device_in(port, bits);
+    log_access(false, bits, port, value);
+    count_access();
+    return value;
+}
+
+void Board::traced_out(uint16_t port, unsigned bits, uint32_t value) {
+    log_access(true, bits, port, value & bus_mask(bits));
+    device_out(port, bits, value);
+    count_access();
+}
+
 void Board::log_access(bool write, unsigned bits, uint16_t port, uint32_t value) {
     trace_.log({now_ns_, write, static_cast<uint8_t>(bits), port, value});
 }

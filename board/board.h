@@ -46,25 +46,20 @@ class Board {
 
     // One bus access each: costs bus_ns of virtual time and is traced. Defined here so that
     // the platform functions reach the device in one call: every access of a mode set comes
-    // through them.
+    // through them. A traced access takes the whole of its way out of line, so that the untraced
+    // one keeps nothing but the board across the device's call.
     uint32_t in(uint16_t port, unsigned bits) {
-        PortDevice* device = port < kPorts ? ports_[port] : nullptr;
-        uint32_t value = device != nullptr ? device->in(port, bits) : open_bus(bits);
-        if (bits < 32) value &= (1u << bits) - 1;
         if (trace_.active()) [[unlikely]]
-            log_access(false, bits, port, value);
-        ++port_accesses_;
-        now_ns_ += options_.bus_ns;
+            return traced_in(port, bits);
+        const uint32_t value = device_in(port, bits);
+        count_access();
         return value;
     }
     void out(uint16_t port, unsigned bits, uint32_t value) {
-        if (bits < 32) value &= (1u << bits) - 1;
         if (trace_.active()) [[unlikely]]
-            log_access(true, bits, port, value);
-        PortDevice* device = port < kPorts ? ports_[port] : nullptr;
-        if (device != nullptr) device->out(port, bits, value);
-        ++port_accesses_;
-        now_ns_ += options_.bus_ns;
+            return traced_out(port, bits, value);
+        device_out(port, bits, value);
+        count_access();
     }
 
     // Devices plug themselves into the ports they decode.
@@ -76,10 +71,7 @@ class Board {
     uint64_t port_accesses() const { return port_accesses_; }
     // One register write of the board's own firmware (the miniport's mode set): it takes the
     // time of a bus access and counts as one, but it is not the library's and is not traced.
-    void count_firmware_access() {
-        ++port_accesses_;
-        now_ns_ += options_.bus_ns;
-    }
+    void count_firmware_access() { count_access(); }
 
     const BoardOptions& options() const { return options_; }
     Trace& trace() { return trace_; }
@@ -98,12 +90,30 @@ class Board {
   private:
     static constexpr unsigned kPorts = 0x400;  // the ISA I/O range the board decodes
 
+    // The data lines of an access of this width.
+    static uint32_t bus_mask(unsigned bits) { return bits < 32 ? (1u << bits) - 1 : 0xFFFFFFFFu; }
     // What a read of a port no device decodes returns: every data line high.
-    static uint32_t open_bus(unsigned bits) { return bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+    static uint32_t open_bus(unsigned bits) { return bus_mask(bits); }
 
     static inline Board* attached_ = nullptr;
 
-    // Out of line, so that an access with the trace off builds no record.
+    uint32_t device_in(uint16_t port, unsigned bits) {
+        PortDevice* device = port < kPorts ? ports_[port] : nullptr;
+        return (device != nullptr ? device->in(port, bits) : open_bus(bits)) & bus_mask(bits);
+    }
+    void device_out(uint16_t port, unsigned bits, uint32_t value) {
+        PortDevice* device = port < kPorts ? ports_[port] : nullptr;
+        if (device != nullptr) device->out(port, bits, value & bus_mask(bits));
+    }
+    void count_access() {
+        ++port_accesses_;
+        now_ns_ += options_.bus_ns;
+    }
+
+    // The access logged at the time it starts: a read once the device has answered, a write
+    // before the device takes it.
+    uint32_t traced_in(uint16_t port, unsigned bits);
+    void traced_out(uint16_t port, unsigned bits, uint32_t value);
     void log_access(bool write, unsigned bits, uint16_t port, uint32_t value);
 
     BoardOptions options_;
