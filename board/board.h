@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "board/interval_timer.h"
 #include "board/options.h"
 #include "board/port_device.h"
 #include "board/trace.h"
@@ -14,7 +15,6 @@ namespace board {
 
 class Vga;
 class RegisterWindow;
-class IntervalTimer;
 class TwoWireBus;
 class TvEncoder;
 class Monitor;
@@ -48,17 +48,23 @@ class Board {
     // the platform functions reach the device in one call: every access of a mode set comes
     // through them. A traced access takes the whole of its way out of line, so that the untraced
     // one keeps nothing but the board across the device's call.
+    // The delays' polls of the interval timer, three quarters of the accesses of a TV mode
+    // set, reach it directly; a traced access takes the port table like every other.
     uint32_t in(uint16_t port, unsigned bits) {
         if (trace_.active()) [[unlikely]]
             return traced_in(port, bits);
-        const uint32_t value = device_in(port, bits);
+        const uint32_t value =
+            port == IntervalTimer::kCounterPort ? timer_->read_counter() : device_in(port, bits);
         count_access();
         return value;
     }
     void out(uint16_t port, unsigned bits, uint32_t value) {
         if (trace_.active()) [[unlikely]]
             return traced_out(port, bits, value);
-        device_out(port, bits, value);
+        if (port == IntervalTimer::kCommandPort)
+            timer_->write_command(static_cast<uint8_t>(value));
+        else
+            device_out(port, bits, value);
         count_access();
     }
 
@@ -66,6 +72,8 @@ class Board {
     void plug(uint16_t port, PortDevice& device);
 
     uint64_t now_ns() const { return now_ns_; }
+    // The clock itself, for a device that reads it on every access.
+    const uint64_t& clock() const { return now_ns_; }
     void advance_ns(uint64_t ns) { now_ns_ += ns; }
     uint32_t bus_ns() const { return options_.bus_ns; }
     uint64_t port_accesses() const { return port_accesses_; }
@@ -118,8 +126,10 @@ class Board {
 
     BoardOptions options_;
     uint64_t now_ns_ = 0;
-    uint64_t port_accesses_ = 0;
     Trace trace_;
+    // Apart from the clock: side by side, the compiler adds the two as one vector, which takes
+    // more instructions than two additions.
+    uint64_t port_accesses_ = 0;
     std::array<PortDevice*, kPorts> ports_{};
 
     std::unique_ptr<Vga> vga_;

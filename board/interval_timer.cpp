@@ -4,40 +4,27 @@
 
 namespace board {
 
-namespace {
-constexpr uint64_t kNsPerSecond = 1000000000;
-
-#ifdef __SIZEOF_INT128__
-// 2^64 x kInputHz / 1e9, rounded up. Below 2^35 ns (34 s; the delays restart the count every
-// few hundred microseconds) the rounding adds less than the least fraction of a tick that
-// ns x kInputHz / 1e9 can have, so one multiply gives the exact floor.
-constexpr uint64_t kTicksPerNsScaled =
-    static_cast<uint64_t>((static_cast<unsigned __int128>(IntervalTimer::kInputHz) << 64) /
-                          kNsPerSecond) +
-    1;
-constexpr uint64_t kScaledTicksLimitNs = uint64_t{1} << 35;
-#endif
-}  // namespace
-
-IntervalTimer::IntervalTimer(Board& board) : board_(board), fault_(board.options().timer_fault) {
-    for (uint16_t port : {0x42, 0x43, 0x61})
+IntervalTimer::IntervalTimer(Board& board)
+    : board_(board), now_ns_(board.clock()), fault_(board.options().timer_fault) {
+    for (uint16_t port : {kCounterPort, kCommandPort, uint16_t{0x61}})
         board_.plug(port, *this);
+    note_square_wave();
 }
 
-uint64_t IntervalTimer::ticks_in(uint64_t ns) {
-#ifdef __SIZEOF_INT128__
-    if (ns < kScaledTicksLimitNs)
-        return static_cast<uint64_t>((static_cast<unsigned __int128>(ns) * kTicksPerNsScaled) >>
-                                     64);
-#endif
-    // Split so that the product never leaves 64 bits, however long the board has run.
+uint64_t IntervalTimer::ticks_in_split(uint64_t ns) {
     return (ns / kNsPerSecond) * kInputHz + (ns % kNsPerSecond) * kInputHz / kNsPerSecond;
+}
+
+uint16_t IntervalTimer::counter_in_general() const {
+    if (fault_ != TimerFault::None) [[unlikely]]
+        return faulty_counter();
+    return counting_down();
 }
 
 uint64_t IntervalTimer::elapsed_ticks() const {
     if (!counting_) return 0;
     if (!gate()) return frozen_ticks_;
-    return frozen_ticks_ + ticks_in(board_.now_ns() - start_ns_);
+    return frozen_ticks_ + ticks_in(now_ns_ - start_ns_);
 }
 
 // ticks % period. The delays read the counter every few ticks: a step forward by less than a
@@ -54,12 +41,6 @@ uint32_t IntervalTimer::phase(uint64_t ticks, uint32_t period) const {
     }
     phase_ticks_ = ticks;
     return phase_;
-}
-
-uint16_t IntervalTimer::counter() const {
-    if (fault_ != TimerFault::None) [[unlikely]]
-        return faulty_counter();
-    return counting_down();
 }
 
 // A frozen channel shows its loaded count for ever; a backwards one moves away from the count
@@ -107,25 +88,23 @@ void IntervalTimer::start_counting() {
     counting_ = true;
     frozen_ticks_ = 0;
     start_ns_ = board_.now_ns();
+    note_square_wave();
 }
 
-void IntervalTimer::write_control(uint8_t value) {
-    if ((value >> 6) != 2) return;  // only channel 2 is modelled
-    uint8_t access = (value >> 4) & 0x3;
-    if (access == 0) {  // latch command
-        if (!latched_) {
-            latch_ = counter();
-            latched_ = true;
-            read_high_next_ = false;
-        }
-        return;
-    }
-    access_ = access;
+void IntervalTimer::note_square_wave() {
+    const bool running = fault_ == TimerFault::None && (mode_ | 4) == 7 && counting_ && gate();
+    square_wave_half_ = running ? (reload_ & ~1u) / 2 : 0;
+}
+
+// A command other than the latch: the byte order of the counter and the mode.
+void IntervalTimer::set_mode(uint8_t value) {
+    access_ = (value >> 4) & 0x3;
     mode_ = (value >> 1) & 0x7;
     counting_ = false;  // waits for the new count
     write_high_next_ = false;
     read_high_next_ = false;
     latched_ = false;
+    note_square_wave();
 }
 
 void IntervalTimer::write_counter(uint8_t value) {
@@ -146,39 +125,24 @@ void IntervalTimer::write_counter(uint8_t value) {
     start_counting();
 }
 
-uint8_t IntervalTimer::read_counter() {
-    uint16_t value = latched_ ? latch_ : counter();
-    uint8_t byte;
-    if (access_ == 1) {
-        byte = static_cast<uint8_t>(value);
-        latched_ = false;
-    } else if (access_ == 2) {
-        byte = static_cast<uint8_t>(value >> 8);
-        latched_ = false;
-    } else if (!read_high_next_) {
-        byte = static_cast<uint8_t>(value);
-        read_high_next_ = true;
-    } else {
-        byte = static_cast<uint8_t>(value >> 8);
-        read_high_next_ = false;
-        latched_ = false;
-    }
-    return byte;
+// Counter access 1 (low byte only) or 2 (high byte only): each read ends a latch.
+uint8_t IntervalTimer::read_single_byte(uint16_t value) {
+    latched_ = false;
+    return static_cast<uint8_t>(access_ == 1 ? value : value >> 8);
 }
 
-// The delays poll the counter through these two: everything they call is inlined into them.
-[[gnu::flatten]] uint32_t IntervalTimer::in(uint16_t port, unsigned /*bits*/) {
-    if (port == 0x42) return read_counter();
+uint32_t IntervalTimer::in(uint16_t port, unsigned /*bits*/) {
+    if (port == kCounterPort) return read_counter();
     if (port == 0x61)
         return (control_port_ & 0x0F) | (refresh_toggle() ? 0x10 : 0) | (output() ? 0x20 : 0);
     return 0xFF;
 }
 
-[[gnu::flatten]] void IntervalTimer::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
+void IntervalTimer::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
     uint8_t byte = static_cast<uint8_t>(value);
-    if (port == 0x43) {
-        write_control(byte);
-    } else if (port == 0x42) {
+    if (port == kCommandPort) {
+        write_command(byte);
+    } else if (port == kCounterPort) {
         write_counter(byte);
     } else if (port == 0x61) {
         bool was_on = gate();
@@ -189,6 +153,7 @@ uint8_t IntervalTimer::read_counter() {
             if (mode_ == 2 || mode_ == 3 || mode_ == 6 || mode_ == 7) frozen_ticks_ = 0;
             start_ns_ = board_.now_ns();
         }
+        note_square_wave();
     }
 }
 

@@ -12,18 +12,59 @@ namespace board {
 
 class Board;
 
-class IntervalTimer : public PortDevice {
+class IntervalTimer final : public PortDevice {
   public:
     static constexpr uint64_t kInputHz = 1193182;
+    static constexpr uint16_t kCounterPort = 0x42;
+    static constexpr uint16_t kCommandPort = 0x43;
 
     explicit IntervalTimer(Board& board);
 
     uint32_t in(uint16_t port, unsigned bits) override;
     void out(uint16_t port, unsigned bits, uint32_t value) override;
 
+    // A command to 0x43 and a read of 0x42: the delays poll the counter with these two (a latch
+    // command, then the low and the high byte), so they are defined here and the board reaches
+    // them directly rather than through the port table.
+    void write_command(uint8_t value) {
+        if ((value >> 6) != 2) return;  // only channel 2 is modelled
+        if (((value >> 4) & 0x3) == 0) {
+            latch();
+            return;
+        }
+        set_mode(value);
+    }
+    uint8_t read_counter() {
+        const uint16_t value = latched_ ? latch_ : counter();
+        if (access_ != 3) return read_single_byte(value);
+        read_high_next_ = !read_high_next_;
+        if (read_high_next_) return static_cast<uint8_t>(value);
+        latched_ = false;
+        return static_cast<uint8_t>(value >> 8);
+    }
+
     // The counter as the hardware holds it now (as a faulty channel shows it), and the
     // channel's output level.
-    uint16_t counter() const;
+    uint16_t counter() const {
+        // The delays' case, a working channel in its square wave read again within a half
+        // period of its last reading, carries that reading forward; it makes no call, so that
+        // the board's port access around it keeps nothing but the board.
+        const uint32_t half = square_wave_half_;
+        if (half != 0 && half == phase_period_) [[likely]] {
+            const uint64_t since = now_ns_ - start_ns_;
+            if (since < kScaledTicksLimitNs) {
+                const uint64_t ticks = frozen_ticks_ + scaled_ticks(since);
+                if (ticks - phase_ticks_ < half) {
+                    uint32_t next = phase_ + static_cast<uint32_t>(ticks - phase_ticks_);
+                    if (next >= half) next -= half;
+                    phase_ = next;
+                    phase_ticks_ = ticks;
+                    return static_cast<uint16_t>(2 * (half - next));
+                }
+            }
+        }
+        return counter_in_general();
+    }
     bool output() const;
     uint8_t mode() const { return mode_; }
     uint32_t reload() const { return reload_; }
@@ -31,7 +72,11 @@ class IntervalTimer : public PortDevice {
     uint8_t control_port() const { return control_port_; }
 
     // Input clocks that pass in the given virtual time.
-    static uint64_t ticks_in(uint64_t ns);
+    static uint64_t ticks_in(uint64_t ns) {
+        if (ns < kScaledTicksLimitNs) [[likely]]
+            return scaled_ticks(ns);
+        return ticks_in_split(ns);
+    }
 
     // Channel 1 paces the memory refresh: the firmware loads it with 18, so a refresh request
     // comes every 18 input clocks (15.09 µs), and each one flips bit 4 of port 0x61.
@@ -39,16 +84,46 @@ class IntervalTimer : public PortDevice {
     bool refresh_toggle() const;
 
   private:
+    static constexpr uint64_t kNsPerSecond = 1000000000;
+    // 2^64 x kInputHz / 1e9, rounded up. Below 2^35 ns (34 s; the delays restart the count
+    // every few hundred microseconds) the rounding adds less than the least fraction of a tick
+    // that ns x kInputHz / 1e9 can have, so one multiply gives the exact floor. The 32-bit
+    // build, without a 128-bit type, divides.
+    static constexpr uint64_t kScaledTicksLimitNs = uint64_t{1} << 35;
+#ifdef __SIZEOF_INT128__
+    static constexpr uint64_t kTicksPerNsScaled =
+        static_cast<uint64_t>((static_cast<unsigned __int128>(kInputHz) << 64) / kNsPerSecond) + 1;
+    static uint64_t scaled_ticks(uint64_t ns) {
+        return static_cast<uint64_t>((static_cast<unsigned __int128>(ns) * kTicksPerNsScaled) >>
+                                     64);
+    }
+#else
+    static uint64_t scaled_ticks(uint64_t ns) {
+        return ticks_in_split(ns);
+    }
+#endif
+    // Split so that the product never leaves 64 bits, however long the board has run.
+    static uint64_t ticks_in_split(uint64_t ns);
+
+    uint16_t counter_in_general() const;
     uint64_t elapsed_ticks() const;
     uint16_t counting_down() const;
     uint16_t faulty_counter() const;
     uint32_t phase(uint64_t ticks, uint32_t period) const;
-    void write_control(uint8_t value);
+    void latch() {
+        if (latched_) return;
+        latch_ = counter();
+        latched_ = true;
+        read_high_next_ = false;
+    }
+    void set_mode(uint8_t value);
     void write_counter(uint8_t value);
-    uint8_t read_counter();
+    uint8_t read_single_byte(uint16_t value);
     void start_counting();
+    void note_square_wave();
 
     Board& board_;
+    const uint64_t& now_ns_;  // the board's virtual clock
     const TimerFault fault_;
     uint8_t control_port_ = 0;  // port 0x61: bit 0 gate, bit 1 speaker
     uint8_t access_ = 3;        // 1 low byte, 2 high byte, 3 low then high
@@ -62,6 +137,9 @@ class IntervalTimer : public PortDevice {
     bool read_high_next_ = false;
     bool latched_ = false;
     uint16_t latch_ = 0;
+    // Half the even reload while a working channel runs its square wave with the gate on (the
+    // delays' case), else 0; kept by every change of the mode, the count and the gate.
+    uint32_t square_wave_half_ = 0;
     // The last phase() answer, ticks % period, carried forward to the next one.
     mutable uint32_t phase_period_ = 0;
     mutable uint64_t phase_ticks_ = 0;
