@@ -48,6 +48,7 @@ void RegisterWindow::out(uint16_t port, unsigned bits, uint32_t value) {
         uint32_t current = reg(address_);
         if (port == 0x3D0) registers_[address_] = (current & 0xFFFF0000u) | (value & 0xFFFF);
         if (port == 0x3D2) registers_[address_] = (current & 0x0000FFFFu) | (value << 16);
+        ++writes_;
     }
 }
 

@@ -30,7 +30,12 @@ class RegisterWindow : public PortDevice {
 
     // Direct views for the board's devices and reports; no bus access.
     uint32_t reg(uint32_t address) const;
-    void firmware_write(uint32_t address, uint32_t value) { registers_[address] = value; }
+    void firmware_write(uint32_t address, uint32_t value) {
+        registers_[address] = value;
+        ++writes_;
+    }
+    // Register writes so far, for a device that keeps what it worked out from the registers.
+    uint64_t writes() const { return writes_; }
     const std::map<uint32_t, uint32_t>& registers() const { return registers_; }
     uint32_t address() const { return address_; }
 
@@ -45,6 +50,7 @@ class RegisterWindow : public PortDevice {
     Board& board_;
     uint32_t address_ = 0;
     std::map<uint32_t, uint32_t> registers_;
+    uint64_t writes_ = 0;
 };
 
 }  // namespace board

@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "board/display_timing.h"
 #include "board/monitor.h"
+#include "board/register_window.h"
 #include "board/two_wire_bus.h"
 
 namespace board {
@@ -91,6 +92,7 @@ uint8_t Vga::read_crtc(uint8_t index) const {
 }
 
 void Vga::write_crtc(uint8_t index, uint8_t value) {
+    timing_decoded_ = false;
     if (index <= 0x07 && timing_protected()) {
         // Protected: only the line compare bit 8 (CRTC 0x07 bit 4) still takes writes.
         if (index == 0x07)
@@ -102,9 +104,19 @@ void Vga::write_crtc(uint8_t index, uint8_t value) {
     if (index == kBusLines) board_.bus().drive_master(value & 0x20, value & 0x10);
 }
 
+const DisplayTiming& Vga::display_timing() const {
+    const uint64_t window_writes = board_.window().writes();
+    if (!timing_decoded_ || timing_window_writes_ != window_writes) {
+        decoded_timing_ = programmed_display_timing(board_);
+        timing_decoded_ = true;
+        timing_window_writes_ = window_writes;
+    }
+    return decoded_timing_;
+}
+
 uint8_t Vga::read_dac_data() {
     uint8_t value = palette_[dac_read_position_];
-    dac_read_position_ = (dac_read_position_ + 1) % palette_.size();
+    dac_read_position_ = next_dac_position(dac_read_position_);
     return value;
 }
 
@@ -115,7 +127,7 @@ void Vga::write_dac_data(uint8_t value) {
         previous_background_level_ = before;
         background_changed_ns_ = board_.now_ns();
     }
-    dac_write_position_ = (dac_write_position_ + 1) % palette_.size();
+    dac_write_position_ = next_dac_position(dac_write_position_);
 }
 
 uint8_t Vga::background_level() const {
@@ -131,13 +143,13 @@ uint8_t Vga::background_level_at(uint64_t ns) const {
 uint8_t Vga::input_status0() const {
     std::optional<uint64_t> shown;
     if (!board_.options().blanking_stuck)
-        shown = last_active_time(programmed_display_timing(board_), board_.now_ns());
+        shown = last_active_time(display_timing(), board_.now_ns());
     uint8_t level = shown ? background_level_at(*shown) : 0;
     return board_.monitor().comparator_below(level) ? kComparatorBit : 0;
 }
 
 uint8_t Vga::input_status1() const {
-    DisplayTiming timing = programmed_display_timing(board_);
+    const DisplayTiming& timing = display_timing();
     std::optional<ScanPosition> position = scan_position(timing, board_.now_ns());
     if (!position) return kBlankedBit;  // no pixel clock: nothing is displayed
     uint8_t status = 0;

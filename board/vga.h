@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "board/display_timing.h"
 #include "board/port_device.h"
 
 namespace board {
@@ -42,7 +43,15 @@ class Vga : public PortDevice {
 
     // The board's firmware (the miniport's mode set) programs the CRTC as the BIOS would:
     // directly, past the protection and the lock.
-    void firmware_write_crtc(uint8_t index, uint8_t value) { crtc_[index] = value; }
+    void firmware_write_crtc(uint8_t index, uint8_t value) {
+        crtc_[index] = value;
+        timing_decoded_ = false;
+    }
+
+    // The timing the CRTC and the pixel synthesiser hold, as programmed_display_timing decodes
+    // it. The status ports are polled hundreds of times a mode set, so it is decoded again only
+    // after a CRTC or register window write.
+    const DisplayTiming& display_timing() const;
 
     uint8_t input_status0() const;
     uint8_t input_status1() const;
@@ -51,6 +60,10 @@ class Vga : public PortDevice {
     void power_on_text();
     void write_crtc(uint8_t index, uint8_t value);
     uint8_t read_crtc(uint8_t index) const;
+    // The DAC's byte position moves on after each access and wraps after the last entry.
+    unsigned next_dac_position(unsigned position) const {
+        return position + 1 == palette_.size() ? 0 : position + 1;
+    }
     uint8_t read_dac_data();
     void write_dac_data(uint8_t value);
     // The strongest of the three outputs for palette entry 0, the entry the DAC drives for
@@ -60,6 +73,9 @@ class Vga : public PortDevice {
 
     Board& board_;
     std::array<uint8_t, 256> crtc_{};
+    mutable DisplayTiming decoded_timing_;
+    mutable bool timing_decoded_ = false;
+    mutable uint64_t timing_window_writes_ = 0;
     uint8_t crtc_index_ = 0;
     std::array<uint8_t, 256> sequencer_{};
     uint8_t sequencer_index_ = 0;

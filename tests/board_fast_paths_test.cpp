@@ -1,6 +1,8 @@
 // The board's quick ways to its answers give what the plain ways give: the firmware's nearest
-// synthesiser setting against a walk through every setting, and the interval timer's counter,
-// carried forward from one reading to the next, against its count from the load.
+// synthesiser setting against a walk through every setting; the interval timer's counter,
+// carried forward from one reading to the next, against its count from the load; the timer's
+// ports reached directly against the port table; the display timing the status ports keep
+// against a fresh decode of the registers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +10,15 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/display_timing.h"
 #include "board/interval_timer.h"
 #include "board/register_window.h"
 #include "board/synthesiser_search.h"
+#include "board/vga.h"
+#include "hw/crtc.h"
+#include "hw/delays.h"
+#include "hw/register_window.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -126,6 +134,93 @@ TEST(BoardFastPaths, TimerCounterFollowsTheCountFromTheLoad) {
                 ASSERT_EQ(timer.counter(), expected) << "at " << b.now_ns() << " ns";
             }
     }
+}
+
+// What a run of timer accesses reads, and the board's count and clock after it: commands of
+// each byte order and mode, latches, counts, the gate, reads at several distances, and the
+// library's delays. A traced board takes every access through the port table.
+struct TimerRun {
+    std::vector<uint8_t> reads;
+    uint64_t accesses;
+    uint64_t ns;
+    bool operator==(const TimerRun&) const = default;
+};
+
+TimerRun RunTimerAccesses(bool traced) {
+    board::Board b;
+    b.trace().set_recording(traced);
+    auto attached = b.attach();
+    TimerRun run;
+    auto read = [&](uint16_t port) { run.reads.push_back(PortRead8(port)); };
+    PortWrite8(0x61, 0x01);
+    for (uint8_t command : {0xB6, 0xB4, 0xB0, 0x96, 0xA6}) {
+        PortWrite8(0x43, command);
+        PortWrite8(0x42, 0x34);
+        if ((command & 0x30) == 0x30) PortWrite8(0x42, 0x12);
+        for (uint64_t pause : {0, 1, 700, 3000, 11000, 200000, 5000000}) {
+            b.advance_ns(pause);
+            read(0x42);
+            PortWrite8(0x43, 0x80);  // latch, then more reads than the latch holds
+            read(0x42);
+            b.advance_ns(pause);
+            read(0x42);
+            read(0x42);
+            read(0x61);
+        }
+        PortWrite8(0x43, 0x40);  // another channel's command: ignored
+        PortWrite8(0x61, 0x00);  // gate off and on again
+        read(0x42);
+        PortWrite8(0x61, 0x01);
+        read(0x42);
+    }
+    ruziru::ShortDelay(3);
+    ruziru::LongDelay(2);
+    read(0x42);
+    run.accesses = b.port_accesses();
+    run.ns = b.now_ns();
+    return run;
+}
+
+TEST(BoardFastPaths, TimerPortsReachedDirectlyAnswerAsThroughThePortTable) {
+    const TimerRun direct = RunTimerAccesses(false);
+    const TimerRun plain = RunTimerAccesses(true);
+    EXPECT_EQ(direct.reads, plain.reads);
+    EXPECT_EQ(direct.accesses, plain.accesses);
+    EXPECT_EQ(direct.ns, plain.ns);
+}
+
+// After every kind of change of the CRTC and the pixel synthesiser (through the ports, by the
+// firmware, refused by the protection), the timing the status ports use is the one decoded
+// afresh.
+TEST(BoardFastPaths, KeptDisplayTimingIsTheRegistersDecodedAfresh) {
+    board::Board b;
+    auto attached = b.attach();
+    TimingContext context{};
+    board::Vga& vga = b.vga();
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        (void)PortRead8(0x3DA);
+        EXPECT_EQ(vga.display_timing(), board::programmed_display_timing(b));
+    };
+    check("power-on");
+    PortWrite8(0x3D4, 0x00);
+    PortWrite8(0x3D5, 0x7F);
+    check("a protected write");
+    ruziru::UnlockExtendedRegisters(&context);
+    ruziru::WriteCrtc(&context, 0x00, 0x7F);
+    check("the horizontal total");
+    ruziru::WriteCrtc(&context, 0x12, 0x57);
+    check("the vertical display end");
+    ruziru::WriteCrtc(&context, 0x09, 0xC0);
+    check("double scan");
+    ruziru::WriteWindow32(&context, 0x680508, 0x00E610);
+    check("the pixel synthesiser");
+    ruziru::WriteWindow32(&context, 0x680508, 0);
+    check("the synthesiser stopped");
+    vga.firmware_write_crtc(0x06, 0x0B);
+    check("a firmware CRTC write");
+    b.window().firmware_write(0x680508, 0x02D31E);
+    check("a firmware synthesiser write");
 }
 
 }  // namespace
