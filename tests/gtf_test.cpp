@@ -166,7 +166,7 @@ TEST(ToolGtf, PrintsTheTimingAndItsModeline) {
     // A double-scanned timing is shown in the picture's own lines.
     const auto doubled = RunTool({"gtf", "320", "200", "75", "--double-scan"});
     ASSERT_EQ(doubled.status, 0) << doubled.err;
-    EXPECT_NE(doubled.out.find("Modeline \"320x200_75.00\"  12.53  320 344 376 400  "
+    EXPECT_NE(doubled.out.find("Modeline \"320x200_75.00\"   12.53  320 344 376 400  "
                                "200 200 201 209 DoubleScan\n"),
               std::string::npos)
         << doubled.out;

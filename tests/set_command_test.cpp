@@ -200,7 +200,8 @@ TEST(ModelineCommand, CvtUtilityLayout) {
     EXPECT_EQ(Layout(comment), Layout(cvt_comment));
     EXPECT_EQ(Layout(modeline), Layout(cvt_modeline));
     EXPECT_EQ(comment, "# 1024x768 75.03 Hz (record 33) hsync: 60.02 kHz; pclk: 78.75 MHz");
-    EXPECT_EQ(modeline, "Modeline \"1024x768_75.00\"  78.75  1024 1040 1136 1312  768 769 772 800");
+    EXPECT_EQ(modeline,
+              "Modeline \"1024x768_75.00\"   78.75  1024 1040 1136 1312  768 769 772 800");
 
     // gtf prints its lines through the same formatter.
     auto gtf = RunTool({"gtf", "1024", "768", "75"});

@@ -13,7 +13,7 @@ std::string ModelineComment(const X11Modeline& m, const std::string& how) {
 std::string ModelineLine(const X11Modeline& m, uint32_t asked_hz) {
     const uint32_t* h = m.horizontal;
     const uint32_t* v = m.vertical;
-    return fmt::format("Modeline \"{}x{}_{:.2f}\"  {:.2f}  {} {} {} {}  {} {} {} {}{}", h[0], v[0],
+    return fmt::format("Modeline \"{}x{}_{:.2f}\"  {:6.2f}  {} {} {} {}  {} {} {} {}{}", h[0], v[0],
                        static_cast<double>(asked_hz), m.pixel_clock / 1e6, h[0], h[1], h[2], h[3],
                        v[0], v[1], v[2], v[3], m.double_scan ? " DoubleScan" : "");
 }
