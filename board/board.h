@@ -10,10 +10,10 @@
 #include "board/options.h"
 #include "board/port_device.h"
 #include "board/trace.h"
+#include "board/vga.h"
 
 namespace board {
 
-class Vga;
 class RegisterWindow;
 class TwoWireBus;
 class TvEncoder;
@@ -49,20 +49,34 @@ class Board {
     // through them. A traced access takes the whole of its way out of line, so that the untraced
     // one keeps nothing but the board across the device's call.
     // The delays' polls of the interval timer, three quarters of the accesses of a TV mode
-    // set, reach it directly; a traced access takes the port table like every other.
+    // set, reach it directly, and so do the CRTC's index and data and the DAC's data writes,
+    // most of the rest; a traced access takes the port table like every other. These ports
+    // take the low byte of any width, as they do through the table.
     uint32_t in(uint16_t port, unsigned bits) {
         if (trace_.active()) [[unlikely]]
             return traced_in(port, bits);
-        const uint32_t value =
-            port == IntervalTimer::kCounterPort ? timer_->read_counter() : device_in(port, bits);
+        uint32_t value;
+        if (port == IntervalTimer::kCounterPort)
+            value = timer_->read_counter();
+        else if (port == kCrtcData)
+            value = vga_->read_crtc_data();
+        else
+            value = device_in(port, bits);
         count_access();
         return value;
     }
     void out(uint16_t port, unsigned bits, uint32_t value) {
         if (trace_.active()) [[unlikely]]
             return traced_out(port, bits, value);
+        const uint8_t byte = static_cast<uint8_t>(value);
         if (port == IntervalTimer::kCommandPort)
-            timer_->write_command(static_cast<uint8_t>(value));
+            timer_->write_command(byte);
+        else if (port == kDacData)
+            vga_->write_dac_data(byte);
+        else if (port == kCrtcIndex)
+            vga_->select_crtc(byte);
+        else if (port == kCrtcData)
+            vga_->write_crtc_data(byte);
         else
             device_out(port, bits, value);
         count_access();
@@ -97,6 +111,9 @@ class Board {
 
   private:
     static constexpr unsigned kPorts = 0x400;  // the ISA I/O range the board decodes
+    static constexpr uint16_t kCrtcIndex = 0x3D4;
+    static constexpr uint16_t kCrtcData = 0x3D5;
+    static constexpr uint16_t kDacData = 0x3C9;
 
     // The data lines of an access of this width.
     static uint32_t bus_mask(unsigned bits) { return bits < 32 ? (1u << bits) - 1 : 0xFFFFFFFFu; }

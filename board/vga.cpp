@@ -55,11 +55,9 @@ uint8_t EgaLevel(unsigned entry, unsigned colour) {
     const unsigned weak = (entry >> (5 - colour)) & 1;
     return static_cast<uint8_t>(strong * 0x2A + weak * 0x15);
 }
-
-constexpr unsigned kBackgroundBytes = 3;  // palette entry 0
 }  // namespace
 
-Vga::Vga(Board& board) : board_(board) {
+Vga::Vga(Board& board) : board_(board), now_ns_(board.clock()) {
     for (const auto& r : kPowerOnCrtc)
         crtc_[r.index] = r.value;
     for (const auto& r : kPowerOnSequencer)
@@ -83,12 +81,9 @@ void Vga::power_on_text() {
             palette_[3 * entry + colour] = EgaLevel(entry, colour);
 }
 
-uint8_t Vga::read_crtc(uint8_t index) const {
-    if (index == kBusSense) {
-        bool sda = board_.bus().sda();
-        return static_cast<uint8_t>((crtc_[index] & ~0x08) | (sda ? 0x08 : 0));
-    }
-    return crtc_[index];
+uint8_t Vga::read_bus_sense() const {
+    bool sda = board_.bus().sda();
+    return static_cast<uint8_t>((crtc_[kBusSense] & ~0x08) | (sda ? 0x08 : 0));
 }
 
 void Vga::write_crtc(uint8_t index, uint8_t value) {
@@ -118,20 +113,6 @@ uint8_t Vga::read_dac_data() {
     uint8_t value = palette_[dac_read_position_];
     dac_read_position_ = next_dac_position(dac_read_position_);
     return value;
-}
-
-void Vga::write_dac_data(uint8_t value) {
-    uint8_t before = background_level();
-    palette_[dac_write_position_] = value;
-    if (dac_write_position_ < kBackgroundBytes && background_level() != before) {
-        previous_background_level_ = before;
-        background_changed_ns_ = board_.now_ns();
-    }
-    dac_write_position_ = next_dac_position(dac_write_position_);
-}
-
-uint8_t Vga::background_level() const {
-    return std::max({palette_[0], palette_[1], palette_[2]});
 }
 
 uint8_t Vga::background_level_at(uint64_t ns) const {
@@ -180,7 +161,7 @@ uint32_t Vga::in(uint16_t port, unsigned /*bits*/) {
         case 0x3D4:
             return crtc_index_;
         case 0x3D5:
-            return read_crtc(crtc_index_);
+            return read_crtc_data();
         case 0x3DA:
             return input_status1();
         default:
@@ -212,10 +193,10 @@ void Vga::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
             write_dac_data(byte);
             break;
         case 0x3D4:
-            crtc_index_ = byte;
+            select_crtc(byte);
             break;
         case 0x3D5:
-            write_crtc(crtc_index_, byte);
+            write_crtc_data(byte);
             break;
         default:
             break;

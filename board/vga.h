@@ -3,6 +3,7 @@
 // (0x3C2 with the DAC comparator, 0x3DA with the display-enable and retrace bits).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -13,7 +14,7 @@ namespace board {
 
 class Board;
 
-class Vga : public PortDevice {
+class Vga final : public PortDevice {
   public:
     static constexpr uint8_t kProtectRegister = 0x11;  // bit 7 protects CRTC 0x00-0x07
     static constexpr uint8_t kFirstExtension = 0x19;
@@ -30,6 +31,22 @@ class Vga : public PortDevice {
 
     uint32_t in(uint16_t port, unsigned bits) override;
     void out(uint16_t port, unsigned bits, uint32_t value) override;
+
+    // The CRTC index and data ports and the DAC's data writes, the ports a mode set uses most
+    // after the timer's: defined here so that the board reaches them directly rather than
+    // through the port table.
+    void select_crtc(uint8_t index) { crtc_index_ = index; }
+    uint8_t read_crtc_data() const { return read_crtc(crtc_index_); }
+    void write_crtc_data(uint8_t value) { write_crtc(crtc_index_, value); }
+    void write_dac_data(uint8_t value) {
+        uint8_t before = background_level();
+        palette_[dac_write_position_] = value;
+        if (dac_write_position_ < kBackgroundBytes && background_level() != before) {
+            previous_background_level_ = before;
+            background_changed_ns_ = now_ns_;
+        }
+        dac_write_position_ = next_dac_position(dac_write_position_);
+    }
 
     // Direct views for the board's own devices and reports; they make no bus access.
     uint8_t crtc(uint8_t index) const { return crtc_[index]; }
@@ -58,20 +75,26 @@ class Vga : public PortDevice {
 
   private:
     void power_on_text();
+    static constexpr unsigned kBackgroundBytes = 3;  // palette entry 0
+
     void write_crtc(uint8_t index, uint8_t value);
-    uint8_t read_crtc(uint8_t index) const;
+    uint8_t read_crtc(uint8_t index) const {
+        return index == kBusSense ? read_bus_sense() : crtc_[index];
+    }
+    // CRTC 0x3E with bit 3 the data line's level on the two-wire bus.
+    uint8_t read_bus_sense() const;
     // The DAC's byte position moves on after each access and wraps after the last entry.
     unsigned next_dac_position(unsigned position) const {
         return position + 1 == palette_.size() ? 0 : position + 1;
     }
     uint8_t read_dac_data();
-    void write_dac_data(uint8_t value);
     // The strongest of the three outputs for palette entry 0, the entry the DAC drives for
     // the cleared frame buffer.
-    uint8_t background_level() const;
+    uint8_t background_level() const { return std::max({palette_[0], palette_[1], palette_[2]}); }
     uint8_t background_level_at(uint64_t ns) const;
 
     Board& board_;
+    const uint64_t& now_ns_;  // the board's clock
     std::array<uint8_t, 256> crtc_{};
     mutable DisplayTiming decoded_timing_;
     mutable bool timing_decoded_ = false;

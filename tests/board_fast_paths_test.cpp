@@ -1,11 +1,12 @@
 // The board's quick ways to its answers give what the plain ways give: the firmware's nearest
 // synthesiser setting against a walk through every setting; the interval timer's counter,
 // carried forward from one reading to the next, against its count from the load; the timer's
-// ports reached directly against the port table; the display timing the status ports keep
-// against a fresh decode of the registers.
+// and the VGA's busiest ports reached directly against the port table; the display timing the
+// status ports keep against a fresh decode of the registers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -185,6 +186,81 @@ TEST(BoardFastPaths, TimerPortsReachedDirectlyAnswerAsThroughThePortTable) {
     const TimerRun direct = RunTimerAccesses(false);
     const TimerRun plain = RunTimerAccesses(true);
     EXPECT_EQ(direct.reads, plain.reads);
+    EXPECT_EQ(direct.accesses, plain.accesses);
+    EXPECT_EQ(direct.ns, plain.ns);
+}
+
+// The CRTC's index and data and the DAC's data writes, reached directly, against the port
+// table: protected and locked CRTC writes, the bus lines and their sense, the palette with its
+// background entry changed and its position wrapping, the comparator after the change, and
+// 16-bit writes, which take the low byte either way.
+struct VgaRun {
+    std::vector<uint8_t> reads;
+    std::array<uint8_t, 256> crtc;
+    std::array<uint8_t, 768> palette;
+    uint64_t accesses;
+    uint64_t ns;
+    bool operator==(const VgaRun&) const = default;
+};
+
+VgaRun RunVgaAccesses(bool traced) {
+    board::Board b;
+    b.trace().set_recording(traced);
+    auto attached = b.attach();
+    VgaRun run;
+    auto read_crtc = [&](uint8_t index) {
+        PortWrite8(0x3D4, index);
+        run.reads.push_back(PortRead8(0x3D5));
+    };
+    auto write_crtc = [&](uint8_t index, uint8_t value) {
+        PortWrite8(0x3D4, index);
+        PortWrite8(0x3D5, value);
+    };
+    for (uint8_t index : {0x00, 0x07, 0x11, 0x19, 0x38, 0x3E, 0x3F})
+        write_crtc(index, 0x5A);  // protected and locked
+    for (uint8_t index : {0x00, 0x07, 0x11, 0x19, 0x3E, 0x3F})
+        read_crtc(index);
+    write_crtc(0x11, 0x0C);
+    PortWrite8(0x3C4, 6);
+    PortWrite8(0x3C5, 0x57);
+    for (uint8_t lines : {0x30, 0x10, 0x00, 0x20, 0x30}) {
+        write_crtc(0x3F, lines);
+        read_crtc(0x3E);
+    }
+    write_crtc(0x00, 0x7F);
+    write_crtc(0x19, 0x42);
+    PortWrite16(0x3D4, 0x1207);
+    PortWrite16(0x3D5, 0x3412);
+    read_crtc(0x07);
+    PortWrite8(0x3C8, 0xFF);
+    for (unsigned i = 0; i < 9; ++i)
+        PortWrite8(0x3C9, static_cast<uint8_t>(i * 7));  // past the last entry, onto entry 0
+    PortWrite8(0x3C8, 0);
+    for (uint8_t level : {0x3F, 0x3F, 0x00, 0x00, 0x00, 0x3F})
+        PortWrite8(0x3C9, level);
+    PortWrite16(0x3C9, 0x2A15);
+    for (uint64_t pause : {0, 1000, 20000, 5000000}) {
+        b.advance_ns(pause);
+        run.reads.push_back(PortRead8(0x3C2));
+        run.reads.push_back(PortRead8(0x3DA));
+        run.reads.push_back(PortRead8(0x3C8));
+    }
+    PortWrite8(0x3C7, 0);
+    for (unsigned i = 0; i < 9; ++i)
+        run.reads.push_back(PortRead8(0x3C9));
+    run.crtc = b.vga().crtc_registers();
+    run.palette = b.vga().palette();
+    run.accesses = b.port_accesses();
+    run.ns = b.now_ns();
+    return run;
+}
+
+TEST(BoardFastPaths, VgaPortsReachedDirectlyAnswerAsThroughThePortTable) {
+    const VgaRun direct = RunVgaAccesses(false);
+    const VgaRun plain = RunVgaAccesses(true);
+    EXPECT_EQ(direct.reads, plain.reads);
+    EXPECT_EQ(direct.crtc, plain.crtc);
+    EXPECT_EQ(direct.palette, plain.palette);
     EXPECT_EQ(direct.accesses, plain.accesses);
     EXPECT_EQ(direct.ns, plain.ns);
 }
