@@ -1,6 +1,5 @@
 #include "qemu_run.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,8 +38,10 @@ void ReadInto(int fd, std::string& out, bool& open) {
 }  // namespace
 
 QemuRun RunKernel(const std::string& qemu, const std::string& kernel, int seconds) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    // QEMU's stdin is a pipe with nothing behind it: it reads end of file and never a terminal.
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+        throw std::runtime_error("pipe failed");
     std::vector<std::string> command = QemuCommand(qemu, kernel);
     std::vector<char*> argv;
     for (std::string& word : command)
@@ -50,8 +51,9 @@ QemuRun RunKernel(const std::string& qemu, const std::string& kernel, int second
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+        dup2(in_pipe[0], 0);
+        close(in_pipe[0]);
+        close(in_pipe[1]);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         close(out_pipe[0]);
@@ -59,6 +61,8 @@ QemuRun RunKernel(const std::string& qemu, const std::string& kernel, int second
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    close(in_pipe[0]);
+    close(in_pipe[1]);
     close(out_pipe[1]);
     close(err_pipe[1]);
 
