@@ -25,43 +25,17 @@ constexpr uint8_t kYUp = 0x02;
 constexpr uint8_t kYDown = 0x01;
 }  // namespace
 
-TvEncoder::TvEncoder(Board& board) : board_(board) {
+TvEncoder::TvEncoder(Board& board)
+    : board_(board),
+      present_(board.options().tv_encoder),
+      sda_held_low_(present_ && board.options().tv_fault.kind == TvFaultKind::SdaLow) {
     registers_[kIdentity] = kIdentityValue;
     registers_[kRevision] = kRevisionValue;
-}
-
-bool TvEncoder::present() const {
-    return board_.options().tv_encoder;
-}
-
-bool TvEncoder::pulls_sda_low() const {
-    if (!present()) return false;
-    return pulling_ || board_.options().tv_fault.kind == TvFaultKind::SdaLow;
 }
 
 bool TvEncoder::forgets(uint8_t reg) const {
     const TvFault& fault = board_.options().tv_fault;
     return fault.kind == TvFaultKind::Forget && fault.forgotten_register == reg;
-}
-
-void TvEncoder::lines_changed(bool scl, bool sda) {
-    const bool scl_rose = scl && !scl_;
-    const bool scl_fell = !scl && scl_;
-    const bool sda_changed = sda != sda_;
-    scl_ = scl;
-    sda_ = sda;
-    if (!present()) return;
-    if (scl && !scl_rose && sda_changed) {
-        // The data line moving while the clock is high: start when it falls, stop when it rises.
-        if (sda)
-            stop_condition();
-        else
-            start_condition();
-    } else if (scl_rose) {
-        clock_rose(sda);
-    } else if (scl_fell) {
-        clock_fell();
-    }
 }
 
 void TvEncoder::start_condition() {

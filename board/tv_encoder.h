@@ -42,11 +42,32 @@ class TvEncoder {
 
     explicit TvEncoder(Board& board);
 
-    bool present() const;
-    // The levels on the bus after a change of either line.
-    void lines_changed(bool scl, bool sda);
-    // Whether the encoder pulls the data line low now.
-    bool pulls_sda_low() const;
+    bool present() const { return present_; }
+    // The levels on the bus after a change of either line. The bus calls this on every edge
+    // of a transfer, so the edge is told apart here and only its handling is out of line.
+    void lines_changed(bool scl, bool sda) {
+        const bool scl_rose = scl && !scl_;
+        const bool scl_fell = !scl && scl_;
+        const bool sda_changed = sda != sda_;
+        scl_ = scl;
+        sda_ = sda;
+        if (!present_) return;
+        if (scl && !scl_rose && sda_changed) {
+            // The data line moving while the clock is high: start when it falls, stop when it
+            // rises.
+            if (sda)
+                stop_condition();
+            else
+                start_condition();
+        } else if (scl_rose) {
+            clock_rose(sda);
+        } else if (scl_fell) {
+            clock_fell();
+        }
+    }
+    // Whether the encoder pulls the data line low now. Without an encoder nothing pulls: the
+    // state machine never runs, so pulling_ stays false, and the held line needs an encoder.
+    bool pulls_sda_low() const { return pulling_ || sda_held_low_; }
 
     // Sets a register directly, past the bus and the register's behaviour, as another revision
     // of the chip would hold it.
@@ -79,6 +100,9 @@ class TvEncoder {
     bool forgets(uint8_t reg) const;
 
     Board& board_;
+    // The board options these come from hold for the board's life.
+    const bool present_;
+    const bool sda_held_low_;  // the SdaLow fault: the data line held low from power-on
     std::array<uint8_t, kRegisters> registers_{};
 
     bool scl_ = true;

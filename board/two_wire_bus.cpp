@@ -23,47 +23,40 @@ TwoWireBus::~TwoWireBus() {
 void TwoWireBus::finish_waveform() {
     if (!vcd_) return;
     std::unique_ptr<VcdWriter> vcd = std::move(vcd_);
-    if (!started_) vcd->start(scl_, sda_);
+    if (!started()) vcd->start(lines_ & kScl, lines_ & kSda);
     vcd->finish(board_.now_ns());
 }
 
 // The encoder is built after the bus, so the power-on levels (the encoder may hold the data
 // line) are taken at the first use of the bus.
 void TwoWireBus::start() {
-    if (started_) return;
-    started_ = true;
-    scl_ = master_scl_;
-    sda_ = master_sda_ && !board_.encoder().pulls_sda_low();
-    if (vcd_) vcd_->start(scl_, sda_);
+    master_ &= ~kNotStarted;
+    encoder_ = &board_.encoder();
+    lines_ = power_on_sda() ? master_ : master_ & ~kSda;
+    if (vcd_) vcd_->start(lines_ & kScl, lines_ & kSda);
 }
 
-void TwoWireBus::drive_master(bool scl, bool sda) {
-    start();
-    master_scl_ = scl;
-    master_sda_ = sda;
-    settle();
+bool TwoWireBus::power_on_sda() const {
+    return (master_ & kSda) != 0 && !board_.encoder().pulls_sda_low();
 }
 
 // A change seen by the encoder can make it pull or release the data line in turn; that is a
 // change of its own, seen again, until the lines hold still.
-void TwoWireBus::settle() {
+void TwoWireBus::change_master(uint8_t lines) {
+    if (!started()) [[unlikely]]
+        start();
+    master_ = lines;
+    TvEncoder& encoder = *encoder_;
     for (;;) {
-        bool scl = master_scl_;
-        bool sda = master_sda_ && !board_.encoder().pulls_sda_low();
-        if (scl == scl_ && sda == sda_) return;
-        scl_ = scl;
-        sda_ = sda;
-        if (vcd_) vcd_->change(board_.now_ns(), scl_, sda_);
-        board_.encoder().lines_changed(scl_, sda_);
+        const uint8_t lines = encoder.pulls_sda_low() ? master_ & ~kSda : master_;
+        if (lines == lines_) return;
+        lines_ = lines;
+        const bool scl = lines & kScl;
+        const bool sda = lines & kSda;
+        if (vcd_) [[unlikely]]
+            vcd_->change(board_.now_ns(), scl, sda);
+        encoder.lines_changed(scl, sda);
     }
-}
-
-bool TwoWireBus::scl() const {
-    return master_scl_;
-}
-
-bool TwoWireBus::sda() const {
-    return master_sda_ && !board_.encoder().pulls_sda_low();
 }
 
 }  // namespace board

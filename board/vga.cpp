@@ -88,6 +88,14 @@ uint8_t Vga::read_bus_sense() const {
 
 void Vga::write_crtc(uint8_t index, uint8_t value) {
     timing_decoded_ = false;
+    if (index == kBusLines) {
+        // Most CRTC writes of a mode set with the TV encoder move the bus lines.
+        if (!extensions_unlocked()) return;
+        crtc_[kBusLines] = value;
+        static_assert(TwoWireBus::kScl == 0x20 >> 4 && TwoWireBus::kSda == 0x10 >> 4);
+        board_.bus().drive_master(value >> 4 & TwoWireBus::kBothLines);
+        return;
+    }
     if (index <= 0x07 && timing_protected()) {
         // Protected: only the line compare bit 8 (CRTC 0x07 bit 4) still takes writes.
         if (index == 0x07)
@@ -96,7 +104,6 @@ void Vga::write_crtc(uint8_t index, uint8_t value) {
     }
     if (index >= kFirstExtension && !extensions_unlocked()) return;
     crtc_[index] = value;
-    if (index == kBusLines) board_.bus().drive_master(value & 0x20, value & 0x10);
 }
 
 const DisplayTiming& Vga::display_timing() const {

@@ -2,12 +2,14 @@
 // synthesiser setting against a walk through every setting; the interval timer's counter,
 // carried forward from one reading to the next, against its count from the load; the timer's
 // and the VGA's busiest ports reached directly against the port table; the display timing the
-// status ports keep against a fresh decode of the registers.
+// status ports keep against a fresh decode of the registers; the two-wire bus's kept levels
+// against the lines taken afresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -15,11 +17,14 @@
 #include "board/interval_timer.h"
 #include "board/register_window.h"
 #include "board/synthesiser_search.h"
+#include "board/tv_encoder.h"
+#include "board/two_wire_bus.h"
 #include "board/vga.h"
 #include "hw/crtc.h"
 #include "hw/delays.h"
 #include "hw/register_window.h"
 #include "platform/platform.h"
+#include "tv/i2c_bus.h"
 
 namespace {
 
@@ -300,3 +305,72 @@ TEST(BoardFastPaths, KeptDisplayTimingIsTheRegistersDecodedAfresh) {
 }
 
 }  // namespace
+
+// The two-wire bus keeps the levels of its last change and passes over a write that leaves the
+// controller's bits as they were. After every line write of a register write and a two-byte
+// read, each bit written as the library writes it (the clock pulled low again before the data
+// moves), on an encoder that acknowledges, one that does not, one that holds the data line and
+// none, the levels the bus reports are the controller's bits and the encoder's pull taken
+// afresh, and the data line the library reads is that level.
+TEST(BoardFastPaths, KeptBusLevelsAreTheLinesTakenAfresh) {
+    struct Line {
+        bool clock;  // the clock line, or the data line
+        bool high;
+    };
+    std::vector<Line> lines;
+    auto start = [&] { lines.insert(lines.end(), {{false, 1}, {true, 1}, {false, 0}, {true, 0}}); };
+    auto stop = [&] { lines.insert(lines.end(), {{true, 0}, {false, 0}, {true, 1}, {false, 1}}); };
+    auto bit = [&](bool high) {
+        lines.insert(lines.end(), {{true, 0}, {false, high}, {true, 1}, {true, 0}});
+    };
+    auto released_bit = [&] { lines.insert(lines.end(), {{false, 1}, {true, 1}, {true, 0}}); };
+    auto byte = [&](uint8_t value) {
+        for (int i = 7; i >= 0; --i)
+            bit((value >> i & 1) != 0);
+        released_bit();  // the acknowledge
+    };
+    start();
+    byte(0xEA);
+    byte(0x08);
+    byte(0x5A);
+    start();
+    byte(0xEB);
+    for (bool last : {false, true}) {
+        for (int i = 0; i < 8; ++i)
+            released_bit();
+        bit(last);
+    }
+    stop();
+
+    board::BoardOptions nak, sda_low, without_encoder;
+    nak.tv_fault = {board::TvFaultKind::Nak, 0};
+    sda_low.tv_fault = {board::TvFaultKind::SdaLow, 0};
+    without_encoder.tv_encoder = false;
+    const std::pair<const char*, board::BoardOptions> boards[] = {
+        {"encoder", {}}, {"nak", nak}, {"sda-low", sda_low}, {"no encoder", without_encoder}};
+    for (const auto& [name, options] : boards) {
+        SCOPED_TRACE(name);
+        board::Board b(options);
+        auto attached = b.attach();
+        TimingContext context{};
+        ruziru::UnlockExtendedRegisters(&context);
+        auto check = [&](size_t step) {
+            SCOPED_TRACE(step);
+            const uint8_t master = b.vga().crtc(board::Vga::kBusLines);
+            const bool sda = (master & 0x10) != 0 && !b.encoder().pulls_sda_low();
+            EXPECT_EQ(b.bus().scl(), (master & 0x20) != 0);
+            EXPECT_EQ(b.bus().sda(), sda);
+            EXPECT_EQ(ruziru::GetSda(&context), sda ? 1u : 0u);
+        };
+        check(0);
+        for (size_t step = 0; step < lines.size(); ++step) {
+            const Line line = lines[step];
+            (line.clock ? ruziru::SetScl : ruziru::SetSda)(&context, line.high ? 1 : 0);
+            check(step + 1);
+        }
+        if (options.tv_encoder && options.tv_fault.kind == board::TvFaultKind::None) {
+            EXPECT_EQ(b.encoder().registers()[8], 0x5A);
+            EXPECT_EQ(b.encoder().reads(), 2u);
+        }
+    }
+}
