@@ -24,6 +24,8 @@
 #include <array>
 #include <cstdint>
 
+#include "board/bus_lines.h"
+
 namespace board {
 
 class Board;
@@ -43,26 +45,26 @@ class TvEncoder {
     explicit TvEncoder(Board& board);
 
     bool present() const { return present_; }
-    // The levels on the bus after a change of either line. The bus calls this on every edge
-    // of a transfer, so the edge is told apart here and only its handling is out of line.
-    void lines_changed(bool scl, bool sda) {
-        const bool scl_rose = scl && !scl_;
-        const bool scl_fell = !scl && scl_;
-        const bool sda_changed = sda != sda_;
-        scl_ = scl;
-        sda_ = sda;
+    // The levels on the bus (bus_lines bits) after a change of either line. The bus calls
+    // this on every edge of a transfer, so the edge is told apart here and only its handling
+    // is out of line.
+    void lines_changed(uint8_t lines) {
+        using namespace bus_lines;
+        const uint8_t changed = lines_ ^ lines;
+        lines_ = lines;
         if (!present_) return;
-        if (scl && !scl_rose && sda_changed) {
+        if (changed & kScl) {
+            if (lines & kScl)
+                clock_rose(lines & kSda);
+            else
+                clock_fell();
+        } else if ((changed & kSda) && (lines & kScl)) {
             // The data line moving while the clock is high: start when it falls, stop when it
             // rises.
-            if (sda)
+            if (lines & kSda)
                 stop_condition();
             else
                 start_condition();
-        } else if (scl_rose) {
-            clock_rose(sda);
-        } else if (scl_fell) {
-            clock_fell();
         }
     }
     // Whether the encoder pulls the data line low now. Without an encoder nothing pulls: the
@@ -105,8 +107,7 @@ class TvEncoder {
     const bool sda_held_low_;  // the SdaLow fault: the data line held low from power-on
     std::array<uint8_t, kRegisters> registers_{};
 
-    bool scl_ = true;
-    bool sda_ = true;
+    uint8_t lines_ = bus_lines::kBoth;  // the levels seen last
     Phase phase_ = Phase::Idle;
     unsigned bits_ = 0;
     uint8_t shift_ = 0;

@@ -9,6 +9,9 @@
 
 namespace board {
 
+using bus_lines::kScl;
+using bus_lines::kSda;
+
 TwoWireBus::TwoWireBus(Board& board) : board_(board) {
     if (board_.options().vcd_path) vcd_ = std::make_unique<VcdWriter>(*board_.options().vcd_path);
 }
@@ -42,20 +45,18 @@ bool TwoWireBus::power_on_sda() const {
 
 // A change seen by the encoder can make it pull or release the data line in turn; that is a
 // change of its own, seen again, until the lines hold still.
-void TwoWireBus::change_master(uint8_t lines) {
+void TwoWireBus::change_master(uint8_t master) {
     if (!started()) [[unlikely]]
         start();
-    master_ = lines;
+    master_ = master;
     TvEncoder& encoder = *encoder_;
     for (;;) {
         const uint8_t lines = encoder.pulls_sda_low() ? master_ & ~kSda : master_;
         if (lines == lines_) return;
         lines_ = lines;
-        const bool scl = lines & kScl;
-        const bool sda = lines & kSda;
         if (vcd_) [[unlikely]]
-            vcd_->change(board_.now_ns(), scl, sda);
-        encoder.lines_changed(scl, sda);
+            vcd_->change(board_.now_ns(), lines & kScl, lines & kSda);
+        encoder.lines_changed(lines);
     }
 }
 

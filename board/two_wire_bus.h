@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "board/bus_lines.h"
 #include "board/tv_encoder.h"
 
 namespace board {
@@ -15,17 +16,12 @@ class VcdWriter;
 
 class TwoWireBus {
   public:
-    // The two lines as bits of one byte, a set bit a released (high) line.
-    static constexpr uint8_t kScl = 0x02;
-    static constexpr uint8_t kSda = 0x01;
-    static constexpr uint8_t kBothLines = kScl | kSda;
-
     explicit TwoWireBus(Board& board);
     ~TwoWireBus();
     TwoWireBus(const TwoWireBus&) = delete;
     TwoWireBus& operator=(const TwoWireBus&) = delete;
 
-    // The controller's output bits (CRTC 0x3F bits 5 and 4), as kScl and kSda. The controller
+    // The controller's output bits (CRTC 0x3F bits 5 and 4) as bus_lines bits. The controller
     // rewrites both bits each time it moves one, and many of its writes leave them as they
     // were: the lines hold still after every change, so such a write changes nothing on the
     // bus. Before the first use the top bit keeps every write from matching.
@@ -35,8 +31,8 @@ class TwoWireBus {
     }
     // The levels on the bus. Once the bus is in use the levels last seen are the levels now:
     // only a change of the controller's bits moves the encoder.
-    bool scl() const { return (master_ & kScl) != 0; }
-    bool sda() const { return started() ? (lines_ & kSda) != 0 : power_on_sda(); }
+    bool scl() const { return (master_ & bus_lines::kScl) != 0; }
+    bool sda() const { return started() ? (lines_ & bus_lines::kSda) != 0 : power_on_sda(); }
     // Ends the waveform file, if there is one, at the present time; throws FileError when it
     // could not all be written. Without this, the board's end ends it, errors unreported.
     void finish_waveform();
@@ -46,13 +42,13 @@ class TwoWireBus {
 
     bool started() const { return (master_ & kNotStarted) == 0; }
     void start();
-    void change_master(uint8_t lines);
+    void change_master(uint8_t master);
     bool power_on_sda() const;
 
     Board& board_;
     TvEncoder* encoder_ = nullptr;  // from the first use of the bus
-    uint8_t master_ = kNotStarted | kBothLines;
-    uint8_t lines_ = kBothLines;  // the levels the encoder and the waveform have seen last
+    uint8_t master_ = kNotStarted | bus_lines::kBoth;
+    uint8_t lines_ = bus_lines::kBoth;  // the levels the encoder and the waveform have seen last
     std::unique_ptr<VcdWriter> vcd_;
 };
 

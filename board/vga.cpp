@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "board/board.h"
+#include "board/bus_lines.h"
 #include "board/display_timing.h"
 #include "board/monitor.h"
 #include "board/register_window.h"
@@ -92,8 +93,8 @@ void Vga::write_crtc(uint8_t index, uint8_t value) {
         // Most CRTC writes of a mode set with the TV encoder move the bus lines.
         if (!extensions_unlocked()) return;
         crtc_[kBusLines] = value;
-        static_assert(TwoWireBus::kScl == 0x20 >> 4 && TwoWireBus::kSda == 0x10 >> 4);
-        board_.bus().drive_master(value >> 4 & TwoWireBus::kBothLines);
+        static_assert(bus_lines::kScl == 0x20 >> 4 && bus_lines::kSda == 0x10 >> 4);
+        board_.bus().drive_master(value >> 4 & bus_lines::kBoth);
         return;
     }
     if (index <= 0x07 && timing_protected()) {
