@@ -52,7 +52,7 @@ class Board {
     // set, reach it directly, and so do the CRTC's index and data and the DAC's data writes,
     // most of the rest; a traced access takes the port table like every other. These ports
     // take the low byte of any width, as they do through the table.
-    uint32_t in(uint16_t port, unsigned bits) {
+    [[gnu::always_inline]] uint32_t in(uint16_t port, unsigned bits) {
         if (trace_.active()) [[unlikely]]
             return traced_in(port, bits);
         uint32_t value;
@@ -60,12 +60,14 @@ class Board {
             value = timer_->read_counter();
         else if (port == kCrtcData)
             value = vga_->read_crtc_data();
+        else if (port == IntervalTimer::kSystemControlPort)
+            value = timer_->read_system_control();
         else
             value = device_in(port, bits);
         count_access();
         return value;
     }
-    void out(uint16_t port, unsigned bits, uint32_t value) {
+    [[gnu::always_inline]] void out(uint16_t port, unsigned bits, uint32_t value) {
         if (trace_.active()) [[unlikely]]
             return traced_out(port, bits, value);
         const uint8_t byte = static_cast<uint8_t>(value);
@@ -77,6 +79,10 @@ class Board {
             vga_->select_crtc(byte);
         else if (port == kCrtcData)
             vga_->write_crtc_data(byte);
+        else if (port == IntervalTimer::kCounterPort)
+            timer_->write_counter(byte);
+        else if (port == IntervalTimer::kSystemControlPort)
+            timer_->write_system_control(byte);
         else
             device_out(port, bits, value);
         count_access();

@@ -6,7 +6,7 @@ namespace board {
 
 IntervalTimer::IntervalTimer(Board& board)
     : board_(board), now_ns_(board.clock()), fault_(board.options().timer_fault) {
-    for (uint16_t port : {kCounterPort, kCommandPort, uint16_t{0x61}})
+    for (uint16_t port : {kCounterPort, kCommandPort, kSystemControlPort})
         board_.plug(port, *this);
     note_square_wave();
 }
@@ -60,7 +60,13 @@ uint16_t IntervalTimer::counting_down() const {
         uint32_t even = r & ~1u;
         uint32_t half = even / 2;
         if (half == 0) return static_cast<uint16_t>(even);
-        return static_cast<uint16_t>(even - 2 * phase(t, half));
+        const uint32_t into = phase(t, half);
+        const uint64_t since = now_ns_ - start_ns_;
+        if (half == square_wave_half_ && since < kScaledTicksLimitNs) {
+            const uint64_t halves = t < half ? 0 : t < 2 * uint64_t{half} ? 1 : t / half;
+            place_half_periods(half, scaled_ticks(since) - into, (halves & 1) != 0);
+        }
+        return static_cast<uint16_t>(even - 2 * into);
     }
     switch (mode_) {
         case 2:
@@ -76,6 +82,12 @@ bool IntervalTimer::refresh_toggle() const {
 }
 
 bool IntervalTimer::output() const {
+    // High through the first half of each period: with the half periods placed, the one the
+    // counter is in now tells.
+    if (quick_half_ != 0) {
+        counter();
+        if (quick_half_ != 0) return !quick_second_half_;
+    }
     if (mode_ != 3 && mode_ != 7) return true;
     uint64_t t = elapsed_ticks();
     uint32_t even = reload_ & ~1u;
@@ -91,9 +103,12 @@ void IntervalTimer::start_counting() {
     note_square_wave();
 }
 
+// Called wherever the count starts, restarts or stops: a square wave that runs now starts at
+// the top of its first half period.
 void IntervalTimer::note_square_wave() {
     const bool running = fault_ == TimerFault::None && (mode_ | 4) == 7 && counting_ && gate();
     square_wave_half_ = running ? (reload_ & ~1u) / 2 : 0;
+    place_half_periods(square_wave_half_, 0, false);
 }
 
 // A command other than the latch: the byte order of the counter and the mode.
@@ -131,30 +146,38 @@ uint8_t IntervalTimer::read_single_byte(uint16_t value) {
     return static_cast<uint8_t>(access_ == 1 ? value : value >> 8);
 }
 
+uint8_t IntervalTimer::read_system_control() const {
+    return static_cast<uint8_t>((control_port_ & 0x0F) | (refresh_toggle() ? 0x10 : 0) |
+                                (output() ? 0x20 : 0));
+}
+
+void IntervalTimer::write_system_control(uint8_t value) {
+    bool was_on = gate();
+    if (was_on && !(value & 1)) frozen_ticks_ = elapsed_ticks();
+    control_port_ = value & 0x0F;
+    // A rising gate restarts the count in the periodic modes; a gate left as it was changes
+    // nothing in the count.
+    if (!was_on && gate()) {
+        if (mode_ == 2 || mode_ == 3 || mode_ == 6 || mode_ == 7) frozen_ticks_ = 0;
+        start_ns_ = board_.now_ns();
+    }
+    if (was_on != gate()) note_square_wave();
+}
+
 uint32_t IntervalTimer::in(uint16_t port, unsigned /*bits*/) {
     if (port == kCounterPort) return read_counter();
-    if (port == 0x61)
-        return (control_port_ & 0x0F) | (refresh_toggle() ? 0x10 : 0) | (output() ? 0x20 : 0);
+    if (port == kSystemControlPort) return read_system_control();
     return 0xFF;
 }
 
 void IntervalTimer::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
     uint8_t byte = static_cast<uint8_t>(value);
-    if (port == kCommandPort) {
+    if (port == kCommandPort)
         write_command(byte);
-    } else if (port == kCounterPort) {
+    else if (port == kCounterPort)
         write_counter(byte);
-    } else if (port == 0x61) {
-        bool was_on = gate();
-        if (was_on && !(byte & 1)) frozen_ticks_ = elapsed_ticks();
-        control_port_ = byte & 0x0F;
-        // A rising gate restarts the count in the periodic modes.
-        if (!was_on && gate()) {
-            if (mode_ == 2 || mode_ == 3 || mode_ == 6 || mode_ == 7) frozen_ticks_ = 0;
-            start_ns_ = board_.now_ns();
-        }
-        note_square_wave();
-    }
+    else if (port == kSystemControlPort)
+        write_system_control(byte);
 }
 
 }  // namespace board

@@ -17,6 +17,7 @@ class IntervalTimer final : public PortDevice {
     static constexpr uint64_t kInputHz = 1193182;
     static constexpr uint16_t kCounterPort = 0x42;
     static constexpr uint16_t kCommandPort = 0x43;
+    static constexpr uint16_t kSystemControlPort = 0x61;
 
     explicit IntervalTimer(Board& board);
 
@@ -43,24 +44,30 @@ class IntervalTimer final : public PortDevice {
         return static_cast<uint8_t>(value >> 8);
     }
 
+    // The rest of the delays' accesses, also reached directly: the counts they load and the
+    // system control port, which gates the channel.
+    void write_counter(uint8_t value);
+    uint8_t read_system_control() const;
+    void write_system_control(uint8_t value);
+
     // The counter as the hardware holds it now (as a faulty channel shows it), and the
     // channel's output level.
     uint16_t counter() const {
-        // The delays' case, a working channel in its square wave read again within a half
-        // period of its last reading, carries that reading forward; it makes no call, so that
-        // the board's port access around it keeps nothing but the board.
-        const uint32_t half = square_wave_half_;
-        if (half != 0 && half == phase_period_) [[likely]] {
+        // The delays' case: a working channel in its square wave, read again within a period
+        // of the half period it was last seen in. The reading follows from where that half
+        // period began, with no call, so that the board's port access around it keeps nothing
+        // but the board.
+        const uint32_t half = quick_half_;
+        if (half != 0) [[likely]] {
             const uint64_t since = now_ns_ - start_ns_;
             if (since < kScaledTicksLimitNs) {
-                const uint64_t ticks = frozen_ticks_ + scaled_ticks(since);
-                if (ticks - phase_ticks_ < half) {
-                    uint32_t next = phase_ + static_cast<uint32_t>(ticks - phase_ticks_);
-                    if (next >= half) next -= half;
-                    phase_ = next;
-                    phase_ticks_ = ticks;
-                    return static_cast<uint16_t>(2 * (half - next));
+                uint64_t into = scaled_ticks(since) - quick_origin_;
+                if (into >= half && into < 2 * uint64_t{half}) {
+                    quick_origin_ += half;
+                    quick_second_half_ = !quick_second_half_;
+                    into -= half;
                 }
+                if (into < half) return static_cast<uint16_t>(2 * (half - into));
             }
         }
         return counter_in_general();
@@ -117,7 +124,6 @@ class IntervalTimer final : public PortDevice {
         read_high_next_ = false;
     }
     void set_mode(uint8_t value);
-    void write_counter(uint8_t value);
     uint8_t read_single_byte(uint16_t value);
     void start_counting();
     void note_square_wave();
@@ -140,6 +146,18 @@ class IntervalTimer final : public PortDevice {
     // Half the even reload while a working channel runs its square wave with the gate on (the
     // delays' case), else 0; kept by every change of the mode, the count and the gate.
     uint32_t square_wave_half_ = 0;
+    // The same half while the half periods are placed, else 0: quick_origin_ is the ticks
+    // since start_ns_ at which the current half period began, and quick_second_half_ says
+    // whether it is the second of its period (the output low). A count that starts places them
+    // at 0; a reading that finds the counter more than a period on places them again.
+    mutable uint32_t quick_half_ = 0;
+    mutable uint64_t quick_origin_ = 0;
+    mutable bool quick_second_half_ = false;
+    void place_half_periods(uint32_t half, uint64_t origin, bool second_half) const {
+        quick_half_ = half;
+        quick_origin_ = origin;
+        quick_second_half_ = second_half;
+    }
     // The last phase() answer, ticks % period, carried forward to the next one.
     mutable uint32_t phase_period_ = 0;
     mutable uint64_t phase_ticks_ = 0;

@@ -97,8 +97,9 @@ TEST(BoardFastPaths, TicksInATimeAreTheFloorOfItsClocks) {
         ASSERT_EQ(board::IntervalTimer::ticks_in(ns), exact(ns)) << ns << " ns";
 }
 
-// Counter readings at steps short and long against the count since the load: mode 3 falls by
-// 2 a tick and reloads every half period, mode 2 falls by 1 and reloads every period.
+// Counter readings and the output at steps short and long against the count since the load:
+// mode 3 falls by 2 a tick and reloads every half period, mode 2 falls by 1 and reloads every
+// period. The output is read before the counter in one round, after it in the others.
 TEST(BoardFastPaths, TimerCounterFollowsTheCountFromTheLoad) {
     struct Case {
         uint8_t command;
@@ -137,7 +138,15 @@ TEST(BoardFastPaths, TimerCounterFollowsTheCountFromTheLoad) {
                 const uint32_t expected = c.command == 0xB6
                                               ? (c.reload & ~1u) - 2 * (ticks % (c.reload / 2))
                                               : c.reload - ticks % c.reload;
+                // The output is high through the first half of each square-wave period.
+                const bool high = c.command != 0xB6 || ticks % (c.reload & ~1u) < c.reload / 2;
+                if (round == 1) {
+                    ASSERT_EQ(timer.output(), high) << "at " << b.now_ns() << " ns";
+                }
                 ASSERT_EQ(timer.counter(), expected) << "at " << b.now_ns() << " ns";
+                if (round != 1) {
+                    ASSERT_EQ(timer.output(), high) << "at " << b.now_ns() << " ns";
+                }
             }
     }
 }
