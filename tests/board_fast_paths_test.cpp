@@ -58,8 +58,9 @@ TEST(BoardFastPaths, NearestSynthesiserSettingIsTheFirstNearestOfAllSettings) {
     for (uint32_t hz = 4000000; hz <= 206000000; hz += 404041)
         wanted.push_back(hz);
     // Outputs themselves, and the points halfway between neighbouring outputs of one M and P,
-    // where two settings are equally near and the order decides.
-    for (uint32_t m : {15u, 16u, 29u, 45u})
+    // where two settings are equally near and the order decides; M 30 and 44 make the outputs
+    // of M 15 and 22 one P higher, which come first.
+    for (uint32_t m : {15u, 16u, 22u, 29u, 30u, 44u, 45u})
         for (uint32_t p = 0; p <= 4; ++p)
             for (uint32_t n : {20u, 77u, 128u, 254u}) {
                 const uint32_t low = RegisterWindow::decode_synthesiser(p << 16 | n << 8 | m);
