@@ -17,6 +17,8 @@ namespace board {
 Board::Board(BoardOptions options) : options_(std::move(options)) {
     if (options_.bus_ns < 10 || options_.bus_ns > 100000)
         throw std::invalid_argument("bus time must be 10 to 100000 ns");
+    trace_.on_active_change(
+        +[](void* board) { static_cast<Board*>(board)->note_attachment(); }, this);
     if (options_.trace_path) trace_.open_file(*options_.trace_path);
     vga_ = std::make_unique<Vga>(*this);
     window_ = std::make_unique<RegisterWindow>(*this);
@@ -28,14 +30,32 @@ Board::Board(BoardOptions options) : options_(std::move(options)) {
 }
 
 Board::~Board() {
-    if (attached_ == this) attached_ = nullptr;
+    if (attached_ == this) {
+        attached_ = nullptr;
+        attached_untraced_ = nullptr;
+    }
 }
 
 Board::Attachment::Attachment(Board& board) : previous_(attached_) {
     attached_ = &board;
+    board.note_attachment();
 }
 Board::Attachment::~Attachment() {
     attached_ = previous_;
+    attached_untraced_ = nullptr;
+    if (previous_ != nullptr) previous_->note_attachment();
+}
+
+void Board::note_attachment() {
+    if (attached_ == this) attached_untraced_ = trace_.active() ? nullptr : this;
+}
+
+uint32_t Board::in_any_way(uint16_t port, unsigned bits) {
+    return in(port, bits);
+}
+
+void Board::out_any_way(uint16_t port, unsigned bits, uint32_t value) {
+    out(port, bits, value);
 }
 
 void Board::plug(uint16_t port, PortDevice& device) {

@@ -43,6 +43,9 @@ class Board {
     };
     [[nodiscard]] Attachment attach() { return Attachment(*this); }
     static Board* attached() { return attached_; }
+    // The attached board while nothing traces its accesses, else null: the platform
+    // functions' way in, one test for both.
+    static Board* attached_untraced() { return attached_untraced_; }
 
     // One bus access each: costs bus_ns of virtual time and is traced. Defined here so that
     // the platform functions reach the device in one call: every access of a mode set comes
@@ -55,6 +58,15 @@ class Board {
     [[gnu::always_inline]] uint32_t in(uint16_t port, unsigned bits) {
         if (trace_.active()) [[unlikely]]
             return traced_in(port, bits);
+        return untraced_in(port, bits);
+    }
+    [[gnu::always_inline]] void out(uint16_t port, unsigned bits, uint32_t value) {
+        if (trace_.active()) [[unlikely]]
+            return traced_out(port, bits, value);
+        untraced_out(port, bits, value);
+    }
+    // The same on a board known to be untraced, and out of line for any board.
+    [[gnu::always_inline]] uint32_t untraced_in(uint16_t port, unsigned bits) {
         uint32_t value;
         if (port == IntervalTimer::kCounterPort)
             value = timer_->read_counter();
@@ -67,9 +79,7 @@ class Board {
         count_access();
         return value;
     }
-    [[gnu::always_inline]] void out(uint16_t port, unsigned bits, uint32_t value) {
-        if (trace_.active()) [[unlikely]]
-            return traced_out(port, bits, value);
+    [[gnu::always_inline]] void untraced_out(uint16_t port, unsigned bits, uint32_t value) {
         const uint8_t byte = static_cast<uint8_t>(value);
         if (port == IntervalTimer::kCommandPort)
             timer_->write_command(byte);
@@ -87,6 +97,9 @@ class Board {
             device_out(port, bits, value);
         count_access();
     }
+
+    uint32_t in_any_way(uint16_t port, unsigned bits);
+    void out_any_way(uint16_t port, unsigned bits, uint32_t value);
 
     // Devices plug themselves into the ports they decode.
     void plug(uint16_t port, PortDevice& device);
@@ -127,6 +140,9 @@ class Board {
     static uint32_t open_bus(unsigned bits) { return bus_mask(bits); }
 
     static inline Board* attached_ = nullptr;
+    static inline Board* attached_untraced_ = nullptr;
+    // Keeps attached_untraced_ in step with the attachment and the trace.
+    void note_attachment();
 
     uint32_t device_in(uint16_t port, unsigned bits) {
         PortDevice* device = port < kPorts ? ports_[port] : nullptr;

@@ -8,13 +8,13 @@ namespace board {
 
 void Trace::open_file(const std::string& path) {
     file_ = std::make_unique<OutputFile>(path);
-    active_ = true;
+    set_active(true);
 }
 
 void Trace::close_file() {
     if (!file_) return;
     std::unique_ptr<OutputFile> file = std::move(file_);
-    active_ = recording_;
+    set_active(recording_);
     file->close();
 }
 

@@ -33,7 +33,12 @@ class Trace {
     void close_file();
     void set_recording(bool on) {
         recording_ = on;
-        active_ = file_ != nullptr || recording_;
+        set_active(file_ != nullptr || recording_);
+    }
+    // Called whenever the trace starts or stops: the board keeps its quick way in step.
+    void on_active_change(void (*observer)(void*), void* context) {
+        observer_ = observer;
+        observer_context_ = context;
     }
     // Checked on every port access: one flag, kept up to date by open_file and set_recording.
     bool active() const { return active_; }
@@ -47,10 +52,17 @@ class Trace {
     static std::string format(const PortAccess& access);
 
   private:
+    void set_active(bool active) {
+        active_ = active;
+        if (observer_ != nullptr) observer_(observer_context_);
+    }
+
     std::unique_ptr<OutputFile> file_;
     bool recording_ = false;
     bool active_ = false;
     std::vector<PortAccess> recorded_;
+    void (*observer_)(void*) = nullptr;
+    void* observer_context_ = nullptr;
 };
 
 }  // namespace board

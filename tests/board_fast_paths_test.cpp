@@ -384,3 +384,36 @@ TEST(BoardFastPaths, KeptBusLevelsAreTheLinesTakenAfresh) {
         }
     }
 }
+
+// The platform functions reach an untraced board in one test: that way must follow every
+// attachment and every start and stop of a trace, or accesses would go unlogged, or to a board
+// that is no longer attached.
+TEST(BoardFastPaths, PlatformFunctionsFollowTheAttachmentAndTheTrace) {
+    board::Board outer;
+    board::Board inner;
+    auto port_write = [] { PortWrite8(0x3D4, 0x11); };
+    {
+        auto outer_attached = outer.attach();
+        port_write();
+        outer.trace().set_recording(true);
+        port_write();
+        outer.trace().set_recording(false);
+        port_write();
+        EXPECT_EQ(outer.port_accesses(), 3u);
+        EXPECT_EQ(outer.trace().recorded().size(), 1u);
+        {
+            inner.trace().set_recording(true);
+            auto inner_attached = inner.attach();
+            port_write();
+            inner.trace().set_recording(false);
+            EXPECT_EQ(PortRead8(0x3D5), inner.vga().crtc(0x11));
+        }
+        port_write();
+        EXPECT_EQ(outer.port_accesses(), 4u);
+        EXPECT_EQ(inner.port_accesses(), 2u);
+        EXPECT_EQ(inner.trace().recorded().size(), 1u);
+    }
+    EXPECT_EQ(PortRead8(0x3D5), 0xFF);  // no board: an open bus
+    port_write();
+    EXPECT_EQ(outer.port_accesses(), 4u);
+}
