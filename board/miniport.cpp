@@ -18,15 +18,16 @@ constexpr uint32_t kSizeOffset = 128;
 constexpr uint32_t kAddressOffset = 132;
 constexpr char kMemorySizeName[] = "HardwareInformation.MemorySize";
 
-// The name up to its NUL; nothing when the 128 bytes hold no NUL.
+// The name up to its NUL; nothing when the 128 bytes hold no NUL. The length is found first,
+// so that the name is allocated once.
 std::optional<std::u16string> RequestName(const uint8_t* request) {
-    std::u16string name;
-    for (uint32_t i = 0; i < kNameBytes; i += 2) {
-        const char16_t unit = LittleEndian16(request + i);
-        if (unit == 0) return name;
-        name.push_back(unit);
-    }
-    return std::nullopt;
+    uint32_t units = 0;
+    while (LittleEndian16(request + 2 * units) != 0)
+        if (++units == kNameBytes / 2) return std::nullopt;
+    std::u16string name(units, u'\0');
+    for (uint32_t i = 0; i < units; ++i)
+        name[i] = LittleEndian16(request + 2 * i);
+    return name;
 }
 
 uint32_t WordAt(const uint8_t* bytes, uint32_t offset) {
@@ -73,25 +74,29 @@ uint32_t Miniport::control(uint32_t code, const void* input, uint32_t inputSize,
                            uint32_t outputSize, uint32_t* returned) {
     *returned = 0;
     Request logged{code, {}, 0, kStatusSuccess};
+    // A value request's name is read once, for the request and then for the log.
+    std::optional<std::u16string> name;
     if ((code == kReadValue || code == kWriteValue) && input != nullptr &&
         inputSize >= kValueRequestBytes) {
         const auto* request = static_cast<const uint8_t*>(input);
-        logged.name = RequestName(request).value_or(std::u16string{});
+        name = RequestName(request);
         logged.size = WordAt(request, kSizeOffset);
     }
     // The library calls in without exception support: nothing may escape from here.
     try {
-        logged.status = dispatch(code, input, inputSize, output, outputSize, returned);
+        logged.status = dispatch(code, name, input, inputSize, output, outputSize, returned);
     } catch (...) {
         *returned = 0;
         logged.status = kStatusIoDevice;
     }
+    if (name) logged.name = std::move(*name);
     const uint32_t status = logged.status;
     AppendBounded(requests_, std::move(logged));
     return status;
 }
 
-uint32_t Miniport::dispatch(uint32_t code, const void* input, uint32_t inputSize, void* output,
+uint32_t Miniport::dispatch(uint32_t code, const std::optional<std::u16string>& name,
+                            const void* input, uint32_t inputSize, void* output,
                             uint32_t outputSize, uint32_t* returned) {
     switch (code) {
         case kSetMode: {
@@ -103,9 +108,9 @@ uint32_t Miniport::dispatch(uint32_t code, const void* input, uint32_t inputSize
             return firmware_mode_set(board_, words) ? kStatusSuccess : kStatusInvalidParameter;
         }
         case kReadValue:
-            return read_value(input, inputSize, output, outputSize, returned);
+            return read_value(name, input, inputSize, output, outputSize, returned);
         case kWriteValue:
-            return write_value(input, inputSize, output, outputSize);
+            return write_value(name, input, inputSize, output, outputSize);
         case kWriteState:
             if (input == nullptr || inputSize < 4) return kStatusInvalidParameter;
             state_ = static_cast<const uint8_t*>(input)[0];
@@ -122,11 +127,11 @@ uint32_t Miniport::dispatch(uint32_t code, const void* input, uint32_t inputSize
     }
 }
 
-uint32_t Miniport::read_value(const void* input, uint32_t inputSize, void* output,
-                              uint32_t outputSize, uint32_t* returned) {
+uint32_t Miniport::read_value(const std::optional<std::u16string>& name, const void* input,
+                              uint32_t inputSize, void* output, uint32_t outputSize,
+                              uint32_t* returned) {
     if (input == nullptr || inputSize < kValueRequestBytes) return kStatusInvalidParameter;
     const auto* request = static_cast<const uint8_t*>(input);
-    std::optional<std::u16string> name = RequestName(request);
     if (!name) return kStatusInvalidParameter;
     if (board_.options().store_fault == StoreFault::Reads) return kStatusIoDevice;
     auto value = store_.get(*name);
@@ -140,11 +145,10 @@ uint32_t Miniport::read_value(const void* input, uint32_t inputSize, void* outpu
     return kStatusSuccess;
 }
 
-uint32_t Miniport::write_value(const void* input, uint32_t inputSize, void* output,
-                               uint32_t outputSize) {
+uint32_t Miniport::write_value(const std::optional<std::u16string>& name, const void* input,
+                               uint32_t inputSize, void* output, uint32_t outputSize) {
     if (input == nullptr || inputSize < kValueRequestBytes) return kStatusInvalidParameter;
     const auto* request = static_cast<const uint8_t*>(input);
-    std::optional<std::u16string> name = RequestName(request);
     if (!name) return kStatusInvalidParameter;
     uint32_t size = WordAt(request, kSizeOffset);
     // The data travels as the request's output buffer; the address word must name it.

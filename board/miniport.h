@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,13 @@ class Miniport {
     size_t count(uint32_t code) const;
 
   private:
-    uint32_t dispatch(uint32_t code, const void* input, uint32_t inputSize, void* output,
-                      uint32_t outputSize, uint32_t* returned);
-    uint32_t read_value(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-                        uint32_t* returned);
-    uint32_t write_value(const void* input, uint32_t inputSize, void* output, uint32_t outputSize);
+    // name: a value request's name as control read it, none when it holds no NUL.
+    uint32_t dispatch(uint32_t code, const std::optional<std::u16string>& name, const void* input,
+                      uint32_t inputSize, void* output, uint32_t outputSize, uint32_t* returned);
+    uint32_t read_value(const std::optional<std::u16string>& name, const void* input,
+                        uint32_t inputSize, void* output, uint32_t outputSize, uint32_t* returned);
+    uint32_t write_value(const std::optional<std::u16string>& name, const void* input,
+                         uint32_t inputSize, void* output, uint32_t outputSize);
 
     Board& board_;
     SettingsStore store_;
