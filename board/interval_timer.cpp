@@ -78,7 +78,17 @@ uint16_t IntervalTimer::counting_down() const {
 }
 
 bool IntervalTimer::refresh_toggle() const {
-    return (ticks_in(board_.now_ns()) / kRefreshTicks) % 2 != 0;
+    return refresh_toggle_at(board_.now_ns());
+}
+
+// The requests so far are floor(ticks / 18) = floor(ns x 1,193,182 / 18e9), which is
+// floor(ns x 596,591 / 9e9): one product and one division by a constant while the product fits
+// in 64 bits (8.5 hours of virtual time).
+bool IntervalTimer::refresh_toggle_at(uint64_t ns) {
+    constexpr uint64_t kNumerator = kInputHz / 2;
+    constexpr uint64_t kDenominator = kRefreshTicks * kNsPerSecond / 2;
+    if (ns <= UINT64_MAX / kNumerator) return (ns * kNumerator / kDenominator) % 2 != 0;
+    return (ticks_in(ns) / kRefreshTicks) % 2 != 0;
 }
 
 bool IntervalTimer::output() const {

@@ -89,6 +89,7 @@ class IntervalTimer final : public PortDevice {
     // comes every 18 input clocks (15.09 µs), and each one flips bit 4 of port 0x61.
     static constexpr uint64_t kRefreshTicks = 18;
     bool refresh_toggle() const;
+    static bool refresh_toggle_at(uint64_t ns);
 
   private:
     static constexpr uint64_t kNsPerSecond = 1000000000;

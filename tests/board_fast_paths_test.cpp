@@ -78,8 +78,9 @@ TEST(BoardFastPaths, NearestSynthesiserSettingIsTheFirstNearestOfAllSettings) {
 }
 
 // Input clocks in a time: the floor of ns x 1,193,182 / 1e9, also where the fraction is at its
-// largest (ns x 596,591 one below a multiple of 5e8) just under and over 2^35 ns.
-TEST(BoardFastPaths, TicksInATimeAreTheFloorOfItsClocks) {
+// largest (ns x 596,591 one below a multiple of 5e8) just under and over 2^35 ns; and the
+// refresh requests in it, one every 18 clocks.
+TEST(BoardFastPaths, TicksAndRefreshesInATimeAreTheFloorOfItsClocks) {
     auto exact = [](uint64_t ns) {
         const uint64_t hz = board::IntervalTimer::kInputHz;
         return ns / 1000000000 * hz + ns % 1000000000 * hz / 1000000000;
@@ -94,8 +95,15 @@ TEST(BoardFastPaths, TicksInATimeAreTheFloorOfItsClocks) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
         times.insert(times.end(), {x, x >> 29});
     }
-    for (uint64_t ns : times)
+    // The memory refresh's bit of port 0x61 flips every 18 ticks, also where the product of
+    // its quick way leaves 64 bits.
+    const uint64_t product_limit = UINT64_MAX / (board::IntervalTimer::kInputHz / 2);
+    times.insert(times.end(), {product_limit - 1, product_limit, product_limit + 1});
+    for (uint64_t ns : times) {
         ASSERT_EQ(board::IntervalTimer::ticks_in(ns), exact(ns)) << ns << " ns";
+        ASSERT_EQ(board::IntervalTimer::refresh_toggle_at(ns), exact(ns) / 18 % 2 != 0)
+            << ns << " ns";
+    }
 }
 
 // Counter readings and the output at steps short and long against the count since the load:
