@@ -1,7 +1,7 @@
 #include "board/firmware_mode_set.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "board/board.h"
 #include "board/register_window.h"
@@ -37,7 +37,7 @@ uint8_t low8(uint32_t value) {
 // The timing in the CRTC's layout: horizontal figures in 8-pixel cells with their bit 8 in
 // 0x2D, vertical ones in scan lines with bits 8 and 9 in the overflow register 0x07 (and 0x09)
 // and bit 10 in 0x25. None when a figure does not fit its register.
-std::optional<std::vector<CrtcWrite>> crtc_writes(const FirmwareTiming& t) {
+std::optional<std::array<CrtcWrite, 17>> crtc_writes(const FirmwareTiming& t) {
     const uint32_t total_cells = t.h_total / 8;
     const uint32_t active_cells = t.h_active / 8;
     const uint32_t sync_cell = t.h_sync_start / 8;
@@ -72,7 +72,7 @@ std::optional<std::vector<CrtcWrite>> crtc_writes(const FirmwareTiming& t) {
         bit(sync_cell, 8, 3) | bit(hd, 8, 2) | bit(hd, 8, 1) | bit(ht, 8, 0);
 
     // clang-format off
-    return std::vector<CrtcWrite>{
+    return std::array<CrtcWrite, 17>{{
         {0x00, low8(ht)},
         {0x01, low8(hd)},
         {0x02, low8(hd)},
@@ -90,7 +90,7 @@ std::optional<std::vector<CrtcWrite>> crtc_writes(const FirmwareTiming& t) {
         {0x1A, extension, 0xF9},
         {0x25, vertical_high, 0xE0},
         {0x2D, horizontal_high, 0xF0},
-    };
+    }};
     // clang-format on
 }
 
@@ -135,7 +135,7 @@ class FirmwareWriter {
 bool firmware_mode_set(Board& board, const ModeSetRequest& request) {
     const std::optional<FirmwareTiming> timing = firmware_timing(request);
     if (!timing) return false;
-    const std::optional<std::vector<CrtcWrite>> writes = crtc_writes(*timing);
+    const std::optional<std::array<CrtcWrite, 17>> writes = crtc_writes(*timing);
     if (!writes) return false;
 
     FirmwareWriter firmware(board);
