@@ -51,10 +51,11 @@ class Board {
     // the platform functions reach the device in one call: every access of a mode set comes
     // through them. A traced access takes the whole of its way out of line, so that the untraced
     // one keeps nothing but the board across the device's call.
-    // The delays' polls of the interval timer, three quarters of the accesses of a TV mode
-    // set, reach it directly, and so do the CRTC's index and data and the DAC's data writes,
-    // most of the rest; a traced access takes the port table like every other. These ports
-    // take the low byte of any width, as they do through the table.
+    // The interval timer's ports (the delays' polls are three quarters of the accesses of a TV
+    // mode set, their counter loads and port 0x61 most of the rest of the delays'), the CRTC's
+    // index and data and the DAC's data writes are reached directly; a traced access takes the
+    // port table like every other. These ports take the low byte of any width, as they do
+    // through the table.
     [[gnu::always_inline]] uint32_t in(uint16_t port, unsigned bits) {
         if (trace_.active()) [[unlikely]]
             return traced_in(port, bits);
@@ -65,7 +66,8 @@ class Board {
             return traced_out(port, bits, value);
         untraced_out(port, bits, value);
     }
-    // The same on a board known to be untraced, and out of line for any board.
+    // The same on a board known to be untraced (the platform functions' usual way), and
+    // in() and out() out of line (their way for a traced board, and for the wider accesses).
     [[gnu::always_inline]] uint32_t untraced_in(uint16_t port, unsigned bits) {
         uint32_t value;
         if (port == IntervalTimer::kCounterPort)

@@ -63,6 +63,7 @@ uint16_t IntervalTimer::counting_down() const {
         const uint32_t into = phase(t, half);
         const uint64_t since = now_ns_ - start_ns_;
         if (half == square_wave_half_ && since < kScaledTicksLimitNs) {
+            // Just after a load (the general way's usual case) the half needs no division.
             const uint64_t halves = t < half ? 0 : t < 2 * uint64_t{half} ? 1 : t / half;
             place_half_periods(half, scaled_ticks(since) - into, (halves & 1) != 0);
         }
