@@ -7,7 +7,7 @@
 #include "board/miniport.h"
 #include "board/monitor.h"
 #include "board/register_window.h"
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 #include "board/tv_encoder.h"
 #include "board/two_wire_bus.h"
 #include "board/vga.h"
@@ -64,12 +64,12 @@ void Board::plug(uint16_t port, PortDevice& device) {
 }
 
 void Board::close_outputs() {
-    std::optional<FileError> first;
+    std::optional<files::FileError> first;
     for (auto close :
          {+[](Board& b) { b.bus_->finish_waveform(); }, +[](Board& b) { b.trace_.close_file(); }}) {
         try {
             close(*this);
-        } catch (const FileError& e) {
+        } catch (const files::FileError& e) {
             if (!first) first = e;
         }
     }

@@ -118,7 +118,7 @@ class Board {
 
     const BoardOptions& options() const { return options_; }
     Trace& trace() { return trace_; }
-    // Ends the output files (the trace, the waveform): throws FileError for the first that
+    // Ends the output files (the trace, the waveform): throws files::FileError for the first that
     // could not all be written, after ending every one.
     void close_outputs();
 

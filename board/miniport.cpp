@@ -6,7 +6,7 @@
 
 #include "board/board.h"
 #include "board/firmware_mode_set.h"
-#include "board/little_endian.h"
+#include "files/little_endian.h"
 
 namespace board {
 
@@ -22,16 +22,16 @@ constexpr char kMemorySizeName[] = "HardwareInformation.MemorySize";
 // so that the name is allocated once.
 std::optional<std::u16string> RequestName(const uint8_t* request) {
     uint32_t units = 0;
-    while (LittleEndian16(request + 2 * units) != 0)
+    while (files::LittleEndian16(request + 2 * units) != 0)
         if (++units == kNameBytes / 2) return std::nullopt;
     std::u16string name(units, u'\0');
     for (uint32_t i = 0; i < units; ++i)
-        name[i] = LittleEndian16(request + 2 * i);
+        name[i] = files::LittleEndian16(request + 2 * i);
     return name;
 }
 
 uint32_t WordAt(const uint8_t* bytes, uint32_t offset) {
-    return LittleEndian32(bytes + offset);
+    return files::LittleEndian32(bytes + offset);
 }
 
 }  // namespace
@@ -44,9 +44,9 @@ Miniport::Miniport(Board& board) : board_(board) {
     // old file says; an explicit number of the same name is applied after it and wins, so that
     // a test can make the miniport report any size (0, 1, 0xFFFFFFFF).
     store_.put_unsaved(SettingsStore::name(kMemorySizeName),
-                       LittleEndianBytes32(options.memory_size));
+                       files::LittleEndianBytes32(options.memory_size));
     for (const auto& [name, value] : options.numbers)
-        store_.put_unsaved(SettingsStore::name(name), LittleEndianBytes32(value));
+        store_.put_unsaved(SettingsStore::name(name), files::LittleEndianBytes32(value));
     for (const auto& [name, text] : options.texts) {
         SettingsStore::Bytes bytes(text.begin(), text.end());
         bytes.push_back(0);
@@ -160,7 +160,7 @@ uint32_t Miniport::write_value(const std::optional<std::u16string>& name, const 
     const auto* data = static_cast<const uint8_t*>(output);
     try {
         store_.put(*name, SettingsStore::Bytes(data, data + size));
-    } catch (const FileError& e) {
+    } catch (const files::FileError& e) {
         // The file could not be rewritten: nothing was stored, unless the new file was in place
         // before the failure, and then the value is stored in both.
         if (!e.replaced()) return kStatusIoDevice;

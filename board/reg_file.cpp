@@ -1,7 +1,7 @@
 #include "board/reg_file.h"
 
-#include "board/little_endian.h"
-#include "board/text_codec.h"
+#include "files/little_endian.h"
+#include "files/text_codec.h"
 #include "board/value_text.h"
 
 #include <algorithm>
@@ -43,7 +43,7 @@ std::vector<Line> DecodeLines(std::string_view bytes, const std::string& file) {
     if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
         static_cast<uint8_t>(bytes[1]) == 0xFE) {
         std::string_view units = bytes.substr(2);
-        std::vector<Line> lines = SplitLines(CodePointsOfUtf16(Utf16OfLittleEndian(units)));
+        std::vector<Line> lines = SplitLines(files::CodePointsOfUtf16(files::Utf16OfLittleEndian(units)));
         if (units.size() % 2 != 0)
             throw RegFileError(file, lines.back().number, "UTF-16 text ends in half a character");
         return lines;
@@ -52,7 +52,7 @@ std::vector<Line> DecodeLines(std::string_view bytes, const std::string& file) {
         static_cast<uint8_t>(bytes[1]) == 0xFF)
         throw RegFileError(file, 1, "big-endian UTF-16 is not read; save it as UTF-16LE");
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    return SplitLines(CodePointsOfUtf8(bytes));
+    return SplitLines(files::CodePointsOfUtf8(bytes));
 }
 
 // ---- parsing ----------------------------------------------------------------------------
@@ -130,7 +130,7 @@ class Parser {
         if (Trimmed(key).empty()) fail("empty key name");
         for (char32_t c : key)
             if (IsControl(c)) fail("a key name holds a control character");
-        std::u16string name = Utf16OfCodePoints(key);
+        std::u16string name = files::Utf16OfCodePoints(key);
         if (have_key_ && (ValueNameLess{}(name, result_.key) || ValueNameLess{}(result_.key, name)))
             fail("a second key: the settings store holds the values of one key");
         result_.key = std::move(name);
@@ -147,7 +147,7 @@ class Parser {
             std::u32string quoted = quoted_text(text, pos);
             for (char32_t c : quoted)
                 if (IsControl(c)) fail("a value name holds a control character");
-            name = Utf16OfCodePoints(quoted);
+            name = files::Utf16OfCodePoints(quoted);
         } else {
             fail("expected a quoted value name or '@'");
         }
@@ -166,7 +166,7 @@ class Parser {
             ValueBytes bytes;
             std::string utf8;
             for (char32_t c : value)
-                AppendUtf8(utf8, c);
+                files::AppendUtf8(utf8, c);
             bytes.assign(utf8.begin(), utf8.end());
             bytes.push_back(0);
             result_.values[name] = std::move(bytes);
@@ -220,7 +220,7 @@ class Parser {
             if (d < 0) fail("dword: takes 1 to 8 hexadecimal digits");
             value = value << 4 | static_cast<uint32_t>(d);
         }
-        return LittleEndianBytes32(value);
+        return files::LittleEndianBytes32(value);
     }
 
     // Comma-separated bytes; a line ending in a backslash continues on the next line.
@@ -319,7 +319,7 @@ void AppendValue(std::u16string& out, const std::u16string& name, const ValueByt
 }  // namespace
 
 RegFileError::RegFileError(const std::string& file, unsigned line, const std::string& reason)
-    : FileError(
+    : files::FileError(
           file, reason,
           line != 0 ? file + ":" + std::to_string(line) + ": " + reason : file + ": " + reason),
       line_(line) {}
@@ -348,18 +348,18 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file) {
         AppendValue(text, name, bytes);
     }
     text += u"\r\n";
-    if (auto utf8 = Utf16ToUtf8(text)) return *utf8;
-    return std::string(kUtf16LeMark) + LittleEndianOfUtf16(text);
+    if (auto utf8 = files::Utf16ToUtf8(text)) return *utf8;
+    return std::string(kUtf16LeMark) + files::LittleEndianOfUtf16(text);
 }
 
 std::optional<RegFile> ReadRegFile(const std::string& path) {
-    std::optional<std::string> bytes = ReadRegularFile(path, kRegFileLimit);
+    std::optional<std::string> bytes = files::ReadRegularFile(path, kRegFileLimit);
     if (!bytes) return std::nullopt;
     return ParseRegFile(*bytes, path);
 }
 
 void WriteRegFile(const std::string& path, const RegFile& contents) {
-    ReplaceFile(path, FormatRegFile(contents, path));
+    files::ReplaceFile(path, FormatRegFile(contents, path));
 }
 
 }  // namespace board

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 
 namespace board {
 
 // A file that cannot be parsed or written as a registry file. what() is
 // "<file>:<line>: <reason>", or "<file>: <reason>" when no line is to blame.
-class RegFileError : public FileError {
+class RegFileError : public files::FileError {
   public:
     RegFileError(const std::string& file, unsigned line, const std::string& reason);
     const std::string& file() const { return path(); }
@@ -56,10 +56,10 @@ RegFile ParseRegFile(std::string_view bytes, const std::string& file);
 std::string FormatRegFile(const RegFile& contents, const std::string& file);
 
 // The parsed file, or nothing when it does not exist. Anything but a regular file of at most
-// kRegFileLimit bytes is refused with FileError.
+// kRegFileLimit bytes is refused with files::FileError.
 std::optional<RegFile> ReadRegFile(const std::string& path);
 
-// Replaces the file atomically (ReplaceFile). Throws FileError; unless its replaced() says
+// Replaces the file atomically (files::ReplaceFile). Throws files::FileError; unless its replaced() says
 // otherwise, the old file is left as it was.
 void WriteRegFile(const std::string& path, const RegFile& contents);
 

@@ -1,6 +1,6 @@
 #include "board/settings_store.h"
 
-#include "board/little_endian.h"
+#include "files/little_endian.h"
 
 #include <chrono>
 #include <utility>
@@ -32,11 +32,11 @@ void SettingsStore::put(const std::u16string& name, Bytes value) {
 
 void SettingsStore::save_as(RegFile changed) {
     try {
-        if (unwritable_) throw FileError(*path_, *unwritable_);
-        if (lock_ && lock_->mode() == FileLock::Mode::Shared)
-            throw FileError(*path_, "it was opened for reading only");
+        if (unwritable_) throw files::FileError(*path_, *unwritable_);
+        if (lock_ && lock_->mode() == files::FileLock::Mode::Shared)
+            throw files::FileError(*path_, "it was opened for reading only");
         WriteRegFile(*path_, changed);
-    } catch (const FileError& e) {
+    } catch (const files::FileError& e) {
         if (e.replaced()) contents_ = std::move(changed);
         save_failures_.push_back(*path_ + ": cannot save the settings: " + e.reason());
         throw;
@@ -49,9 +49,9 @@ void SettingsStore::put_unsaved(const std::u16string& name, Bytes value) {
 }
 
 void SettingsStore::open(const std::string& path, bool only_reading) {
-    if (path.empty()) throw FileError(path, "an empty file name");
-    lock_ = FileLock::acquire(
-        path, only_reading ? FileLock::Mode::Shared : FileLock::Mode::Exclusive, kLockWait);
+    if (path.empty()) throw files::FileError(path, "an empty file name");
+    lock_ = files::FileLock::acquire(
+        path, only_reading ? files::FileLock::Mode::Shared : files::FileLock::Mode::Exclusive, kLockWait);
     std::optional<RegFile> file = ReadRegFile(path);
     if (file) {
         for (auto& [name, bytes] : file->values)
@@ -59,16 +59,16 @@ void SettingsStore::open(const std::string& path, bool only_reading) {
         contents_.key = std::move(file->key);
     }
     path_ = path;
-    unwritable_ = WhyNotWritable(path);
+    unwritable_ = files::WhyNotWritable(path);
 }
 
 void SettingsStore::save() {
     if (!path_) return;
     try {
         save_as(contents_);
-    } catch (const FileError& e) {
+    } catch (const files::FileError& e) {
         save_failures_.pop_back();  // reported by this error instead
-        throw FileError(*path_, "cannot save the settings: " + e.reason(), e.replaced());
+        throw files::FileError(*path_, "cannot save the settings: " + e.reason(), e.replaced());
     }
 }
 
@@ -80,7 +80,7 @@ std::u16string SettingsStore::name(const std::string& ascii) {
 }
 
 void SettingsStore::put_number(const std::string& n, uint32_t value) {
-    put(name(n), LittleEndianBytes32(value));
+    put(name(n), files::LittleEndianBytes32(value));
 }
 
 void SettingsStore::put_text(const std::string& n, const std::string& text) {
@@ -92,7 +92,7 @@ void SettingsStore::put_text(const std::string& n, const std::string& text) {
 std::optional<uint32_t> SettingsStore::number(const std::string& n) const {
     auto v = get(name(n));
     if (!v || v->size() != 4) return std::nullopt;
-    return LittleEndian32(v->data());
+    return files::LittleEndian32(v->data());
 }
 
 std::optional<SettingsStore::Bytes> SettingsStore::bytes(const std::string& n) const {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/file_lock.h"
+#include "files/file_lock.h"
 #include "board/reg_file.h"
 
 namespace board {
@@ -20,7 +20,7 @@ class SettingsStore {
 
     std::optional<Bytes> get(const std::u16string& name) const;
     // Stores the value; with a backing file the file is rewritten first. When that fails,
-    // FileError is thrown and the failure is kept for save_failures(); the store is left as it
+    // files::FileError is thrown and the failure is kept for save_failures(); the store is left as it
     // was unless the error says the file was replaced all the same (replaced()), in which case
     // the value counts as stored, so that the store and the file never disagree.
     void put(const std::u16string& name, Bytes value);
@@ -37,14 +37,14 @@ class SettingsStore {
 
     // Makes path the backing file: its lock is taken first (shared when only reading, and
     // then every put is refused), waiting a few seconds for another process that holds it
-    // (FileInUse after that); its values are read when it exists (FileError when it is not a
+    // (files::FileInUse after that); its values are read when it exists (files::FileError when it is not a
     // regular file, cannot be read or parsed, the store then unchanged); and every later put
     // rewrites it. Whether the file may be written is found out here: when it may not, every
     // put is refused before anything is written.
     void open(const std::string& path, bool only_reading = false);
     // Sets a value in memory only; it reaches the file with the next rewrite.
     void put_unsaved(const std::u16string& name, Bytes value);
-    // Rewrites the backing file now (nothing without one); throws FileError on failure.
+    // Rewrites the backing file now (nothing without one); throws files::FileError on failure.
     void save();
     const std::optional<std::string>& path() const { return path_; }
     // The saves that failed since the last call, oldest first, each as
@@ -59,7 +59,7 @@ class SettingsStore {
 
     RegFile contents_;
     std::optional<std::string> path_;
-    std::optional<FileLock> lock_;
+    std::optional<files::FileLock> lock_;
     std::optional<std::string> unwritable_;  // why the file may not be written
     std::vector<std::string> save_failures_;
 };

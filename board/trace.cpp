@@ -7,13 +7,13 @@
 namespace board {
 
 void Trace::open_file(const std::string& path) {
-    file_ = std::make_unique<OutputFile>(path);
+    file_ = std::make_unique<files::OutputFile>(path);
     set_active(true);
 }
 
 void Trace::close_file() {
     if (!file_) return;
-    std::unique_ptr<OutputFile> file = std::move(file_);
+    std::unique_ptr<files::OutputFile> file = std::move(file_);
     set_active(recording_);
     file->close();
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "board/output_file.h"
+#include "files/output_file.h"
 
 namespace board {
 
@@ -27,9 +27,9 @@ class Trace {
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // Opens (truncates) the trace file, "-" for stdout; throws FileError when it cannot.
+    // Opens (truncates) the trace file, "-" for stdout; throws files::FileError when it cannot.
     void open_file(const std::string& path);
-    // Ends the trace file; throws FileError when any line of it could not be written.
+    // Ends the trace file; throws files::FileError when any line of it could not be written.
     void close_file();
     void set_recording(bool on) {
         recording_ = on;
@@ -57,7 +57,7 @@ class Trace {
         if (observer_ != nullptr) observer_(observer_context_);
     }
 
-    std::unique_ptr<OutputFile> file_;
+    std::unique_ptr<files::OutputFile> file_;
     bool recording_ = false;
     bool active_ = false;
     std::vector<PortAccess> recorded_;

@@ -1,7 +1,7 @@
 #include "board/two_wire_bus.h"
 
 #include "board/board.h"
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 #include "board/tv_encoder.h"
 #include "board/vcd_writer.h"
 
@@ -19,7 +19,7 @@ TwoWireBus::TwoWireBus(Board& board) : board_(board) {
 TwoWireBus::~TwoWireBus() {
     try {
         finish_waveform();
-    } catch (const FileError&) {
+    } catch (const files::FileError&) {
     }
 }
 

@@ -33,7 +33,7 @@ class TwoWireBus {
     // only a change of the controller's bits moves the encoder.
     bool scl() const { return (master_ & bus_lines::kScl) != 0; }
     bool sda() const { return started() ? (lines_ & bus_lines::kSda) != 0 : power_on_sda(); }
-    // Ends the waveform file, if there is one, at the present time; throws FileError when it
+    // Ends the waveform file, if there is one, at the present time; throws files::FileError when it
     // could not all be written. Without this, the board's end ends it, errors unreported.
     void finish_waveform();
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/little_endian.h"
+#include "files/little_endian.h"
 
 namespace board {
 
@@ -13,7 +13,7 @@ bool IsTextValue(const std::vector<uint8_t>& bytes) {
 }
 
 uint32_t NumberValue(const std::vector<uint8_t>& bytes) {
-    return LittleEndian32(bytes.data());
+    return files::LittleEndian32(bytes.data());
 }
 
 }  // namespace board

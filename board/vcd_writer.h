@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/output_file.h"
+#include "files/output_file.h"
 
 namespace board {
 
@@ -14,7 +14,7 @@ class VcdWriter {
   public:
     static constexpr uint64_t kNsPerTick = 100;
 
-    // Opens (truncates) the file, "-" for stdout; throws FileError when it cannot.
+    // Opens (truncates) the file, "-" for stdout; throws files::FileError when it cannot.
     explicit VcdWriter(const std::string& path);
     VcdWriter(const VcdWriter&) = delete;
     VcdWriter& operator=(const VcdWriter&) = delete;
@@ -24,14 +24,14 @@ class VcdWriter {
     // The levels after a change at virtual time ns; only the wires that changed are written.
     void change(uint64_t ns, bool scl, bool sda);
     // Closes the waveform at virtual time ns, so that the last levels show how long they
-    // held, and closes the file; throws FileError when any of it could not be written.
+    // held, and closes the file; throws files::FileError when any of it could not be written.
     void finish(uint64_t ns);
 
   private:
     void time(uint64_t ns);
     void level(bool high, char id);
 
-    OutputFile out_;
+    files::OutputFile out_;
     bool started_ = false;
     bool finished_ = false;
     uint64_t tick_ = 0;

@@ -36,19 +36,24 @@ target_compile_features(ruziru_board INTERFACE cxx_std_20)
 # defines them is linked whichever order a program names the library and the board in.
 target_link_options(ruziru_board INTERFACE "LINKER:--undefined=PortRead8")
 set_target_properties(ruziru_board PROPERTIES EXPORT_NAME board)
+# The board's file layer, installed beside it: its headers are included as "files/x.h".
+target_include_directories(ruziru_files INTERFACE $<INSTALL_INTERFACE:${RUZIRU_BOARD_INCLUDEDIR}>)
+set_target_properties(ruziru_files PROPERTIES EXPORT_NAME files)
 
 add_library(ruziru::ruziru ALIAS ruziru)
 add_library(ruziru::shared ALIAS ruziru_shared)
 add_library(ruziru::board ALIAS ruziru_board)
 
 # ---- files --------------------------------------------------------------------------------
-install(TARGETS ruziru ruziru_shared ruziru_board EXPORT ruziruTargets
+install(TARGETS ruziru ruziru_shared ruziru_board ruziru_files EXPORT ruziruTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ruziru_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/include/ruziru/ruziru.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ruziru)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/board/ DESTINATION ${RUZIRU_BOARD_INCLUDEDIR}/board
+  FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/files/ DESTINATION ${RUZIRU_BOARD_INCLUDEDIR}/files
   FILES_MATCHING PATTERN "*.h")
 
 # ---- CMake package ----------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/pe_image.h"
+#include "loader/pe_image.h"
 #include "tool_support.h"
 
 namespace {
@@ -141,7 +141,7 @@ TEST(HostedLibrary, RelocatedImageAndEngineServices) {
 // in the image, whatever the kind of fault; the script's later lines do not run.
 TEST(HostedLibrary, FaultsInTheImageNameTheirOffset) {
     SKIP_WITHOUT_PROBE();
-    const board::PeImage probe = board::PeImage::Read(RUZIRU_TRAP_PROBE);
+    const loader::PeImage probe = loader::PeImage::Read(RUZIRU_TRAP_PROBE);
     struct Fault {
         const char* site;
         uint32_t into_site;  // bytes from the label to the faulting instruction
@@ -153,7 +153,7 @@ TEST(HostedLibrary, FaultsInTheImageNameTheirOffset) {
                             {"FaultDivide", 2, "SIGFPE"}};
     for (uint32_t i = 0; i < std::size(faults); ++i) {
         SCOPED_TRACE(faults[i].site);
-        const board::PeExport* site = probe.FindExport(faults[i].site);
+        const loader::PeExport* site = probe.FindExport(faults[i].site);
         ASSERT_NE(site, nullptr);
         char offset[32];
         std::snprintf(offset, sizeof offset, "offset %#x ", site->rva + faults[i].into_site);

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 #include "file_cases.h"
 #include "tool_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using board::FileError;
+using files::FileError;
 using tool_support::ReadFile;
 using tool_support::ScratchDir;
 using tool_support::WriteFile;
@@ -36,12 +36,12 @@ mode_t ModeOf(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// The error ReplaceFile throws, or an empty text when it succeeded.
+// The error files::ReplaceFile throws, or an empty text when it succeeded.
 std::string ReplaceError(const fs::path& path, const std::string& bytes) {
     try {
-        board::ReplaceFile(path.string(), bytes);
+        files::ReplaceFile(path.string(), bytes);
         return "";
-    } catch (const FileError& e) {
+    } catch (const files::FileError& e) {
         return e.what();
     }
 }
@@ -186,8 +186,8 @@ TEST(SafeFile, SaysWhenTheFileWasReplacedButCouldNotBeMadeDurable) {
     fs::permissions(blind, fs::perms::owner_write | fs::perms::owner_exec);
     EXPECT_EQ(file_cases::AsUnprivileged([&] {
                   try {
-                      board::ReplaceFile((blind / "file").string(), "new\n");
-                  } catch (const FileError& e) {
+                      files::ReplaceFile((blind / "file").string(), "new\n");
+                  } catch (const files::FileError& e) {
                       return e.replaced() ? 0 : 2;
                   }
                   return 1;
@@ -207,9 +207,9 @@ TEST(SafeFile, ReadsOnlyRegularFilesOfBoundedSize) {
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     const bool devices = file_cases::MakeCharDevice(dir / "zero", 5);
 
-    EXPECT_EQ(board::ReadRegularFile((dir / "small").string(), 16), "0123456789abcdef");
-    EXPECT_EQ(board::ReadRegularFile((dir / "link").string(), 16), "0123456789abcdef");
-    EXPECT_EQ(board::ReadRegularFile((dir / "absent").string(), 16), std::nullopt);
+    EXPECT_EQ(files::ReadRegularFile((dir / "small").string(), 16), "0123456789abcdef");
+    EXPECT_EQ(files::ReadRegularFile((dir / "link").string(), 16), "0123456789abcdef");
+    EXPECT_EQ(files::ReadRegularFile((dir / "absent").string(), 16), std::nullopt);
     struct Case {
         const char* name;
         const char* error;
@@ -225,9 +225,9 @@ TEST(SafeFile, ReadsOnlyRegularFilesOfBoundedSize) {
         SCOPED_TRACE(c.name);
         const std::string path = (dir / c.name).string();
         try {
-            board::ReadRegularFile(path, 16);
+            files::ReadRegularFile(path, 16);
             ADD_FAILURE() << "read";
-        } catch (const FileError& e) {
+        } catch (const files::FileError& e) {
             EXPECT_EQ(std::string(e.what()), path + ": " + c.error);
         }
     }
@@ -260,7 +260,7 @@ TEST(SafeFile, TellsUpFrontWhatMayNotBeWritten) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(file_cases::AsUnprivileged([&] {
-                      return board::WhyNotWritable((own / c.name).string()).value_or("") == c.reason
+                      return files::WhyNotWritable((own / c.name).string()).value_or("") == c.reason
                                  ? 0
                                  : 1;
                   }),

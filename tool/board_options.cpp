@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "board/hosted_library.h"
+#include "loader/hosted_library.h"
 #include "cli_checks.h"
 #include "echo.h"
 #include "help_text.h"
@@ -228,7 +228,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help) {
     line.board = Convert(raw);
     line.json = raw.json;
     line.version = raw.version;
-    if (raw.library && !board::HostedLibrary::kSupported)
+    if (raw.library && !loader::HostedLibrary::kSupported)
         throw UsageError("--library: only the i386 build can host the library's DLL");
     line.library = raw.library;
     std::vector<std::string> rest = app->remaining();

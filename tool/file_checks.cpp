@@ -1,6 +1,6 @@
 #include "file_checks.h"
 
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -29,8 +29,8 @@ std::string Identity(const std::string& path) {
         return fmt::format("inode {}:{}", info.st_dev, info.st_ino);
     std::string target;
     try {
-        target = board::ResolveLinks(path);
-    } catch (const board::FileError& e) {
+        target = files::ResolveLinks(path);
+    } catch (const files::FileError& e) {
         throw UsageError(e.what());
     }
     std::error_code error;

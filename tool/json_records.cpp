@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "board/hosted_library.h"
+#include "loader/hosted_library.h"
 
 #include "props/memory_timing_rows.h"
 #include "props/tuning_items.h"
@@ -17,7 +17,7 @@ namespace {
 
 // The context names its tables by address. The built-in tables are known by theirs; the tables
 // of a hosted DLL lie in its image and are known by their rows, so that both show the same.
-bool SameText(const board::HostedLibrary& dll, const char* hosted, const char* built_in) {
+bool SameText(const loader::HostedLibrary& dll, const char* hosted, const char* built_in) {
     const size_t size = std::strlen(built_in) + 1;
     return dll.Contains(hosted, size) && std::memcmp(hosted, built_in, size) == 0;
 }
@@ -25,7 +25,7 @@ bool SameText(const board::HostedLibrary& dll, const char* hosted, const char* b
 template <size_t Rows>
 bool SameTuningTable(const TuningItem* items, const TuningItem (&table)[Rows]) {
     if (items == table) return true;
-    const board::HostedLibrary* dll = board::HostedLibrary::loaded();
+    const loader::HostedLibrary* dll = loader::HostedLibrary::loaded();
     if (dll == nullptr || !dll->Contains(items, sizeof table)) return false;
     for (size_t i = 0; i < Rows; ++i) {
         const TuningItem& a = items[i];
@@ -43,7 +43,7 @@ bool SameTuningTable(const TuningItem* items, const TuningItem (&table)[Rows]) {
 template <size_t Rows>
 bool SameMemoryTimingGroup(const MemoryTimingEntry* rows, const MemoryTimingEntry (&group)[Rows]) {
     if (rows == group) return true;
-    const board::HostedLibrary* dll = board::HostedLibrary::loaded();
+    const loader::HostedLibrary* dll = loader::HostedLibrary::loaded();
     if (dll == nullptr || !dll->Contains(rows, sizeof group)) return false;
     for (size_t i = 0; i < Rows; ++i)
         if (rows[i].RegisterValue != group[i].RegisterValue ||

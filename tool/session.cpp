@@ -25,7 +25,7 @@ board::BoardOptions WithoutFiles(board::BoardOptions options) {
 }  // namespace
 
 Session::Session(board::BoardOptions options, bool json, const std::optional<std::string>& library)
-    : library_(library ? board::HostedLibrary::Load(*library) : nullptr),
+    : library_(library ? loader::HostedLibrary::Load(*library) : nullptr),
       board_(std::make_unique<board::Board>(std::move(options))),
       attachment_(*board_),
       json_(json) {

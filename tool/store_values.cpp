@@ -1,6 +1,6 @@
 #include "store_values.h"
 
-#include "board/text_codec.h"
+#include "files/text_codec.h"
 #include "board/value_text.h"
 
 #include <fmt/format.h>
@@ -23,7 +23,7 @@ std::string StoreValueText(const std::vector<uint8_t>& bytes) {
 }
 
 std::string NameUtf8(const std::u16string& name) {
-    return board::Utf16ToUtf8Shown(name);
+    return files::Utf16ToUtf8Shown(name);
 }
 
 }  // namespace tool

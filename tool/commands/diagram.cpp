@@ -7,7 +7,7 @@
 
 #include "arg_parser.h"
 #include "board/monitor_report.h"
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 #include "command.h"
 #include "file_checks.h"
 #include "mode_set.h"
@@ -71,8 +71,8 @@ void WriteDrawing(const std::string& path, const std::string& content) {
         return;
     }
     try {
-        board::ReplaceFile(path, content);
-    } catch (const board::FileError& e) {
+        files::ReplaceFile(path, content);
+    } catch (const files::FileError& e) {
         throw tool::UsageError(fmt::format("diagram: {}", e.what()));
     }
 }

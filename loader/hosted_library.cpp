@@ -1,8 +1,8 @@
-#include "board/hosted_library.h"
+#include "loader/hosted_library.h"
 
 #include <stdexcept>
 
-#include "board/pe_image.h"
+#include "loader/pe_image.h"
 
 #if defined(__i386__) && defined(__linux__)
 
@@ -15,7 +15,7 @@
 
 #include "platform/platform.h"
 
-namespace board {
+namespace loader {
 
 namespace {
 
@@ -178,11 +178,11 @@ bool HostedLibrary::Contains(const void* address, size_t size) const {
     return at >= base_ && size <= size_ && at - base_ <= size_ - size;
 }
 
-}  // namespace board
+}  // namespace loader
 
 #else
 
-namespace board {
+namespace loader {
 
 const bool HostedLibrary::kSupported = false;
 
@@ -197,6 +197,6 @@ bool HostedLibrary::Contains(const void*, size_t) const {
     return false;
 }
 
-}  // namespace board
+}  // namespace loader
 
 #endif

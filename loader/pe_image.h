@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace board {
+namespace loader {
 
 // A file that is not a PE32 image this reader can take; what() says why.
 class PeError : public std::runtime_error {
@@ -68,4 +68,4 @@ struct PeImage {
     const PeExport* FindExport(const std::string& name) const;
 };
 
-}  // namespace board
+}  // namespace loader

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace board {
+namespace files {
 
 // UTF-16 code units to code points, surrogate pairs joined.
 std::u32string CodePointsOfUtf16(std::u16string_view units);
@@ -28,4 +28,4 @@ std::string Utf16ToUtf8Shown(std::u16string_view text);
 std::u16string Utf16OfLittleEndian(std::string_view bytes);
 std::string LittleEndianOfUtf16(std::u16string_view units);
 
-}  // namespace board
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "board/file_lock.h"
+#include "files/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-namespace board {
+namespace files {
 
 namespace {
 constexpr std::chrono::milliseconds kRetryEvery{20};
@@ -77,4 +77,4 @@ FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-}  // namespace board
+}  // namespace files

@@ -1,11 +1,11 @@
-#include "board/output_file.h"
+#include "files/output_file.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 
-namespace board {
+namespace files {
 
 OutputFile::OutputFile(const std::string& path) : path_(path), is_stdout_(path == "-") {
     file_ = is_stdout_ ? stdout : std::fopen(path.c_str(), "we");
@@ -35,4 +35,4 @@ void OutputFile::close() {
     if (error_) throw FileError(path_, *error_);
 }
 
-}  // namespace board
+}  // namespace files

@@ -1,11 +1,11 @@
-#include "board/pe_image.h"
+#include "loader/pe_image.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-namespace board {
+namespace loader {
 
 namespace {
 
@@ -233,4 +233,4 @@ const PeExport* PeImage::FindExport(const std::string& name) const {
     return nullptr;
 }
 
-}  // namespace board
+}  // namespace loader

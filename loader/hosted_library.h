@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "board/port_trap.h"
+#include "loader/port_trap.h"
 
 struct TimingContext;
 
-namespace board {
+namespace loader {
 
 class HostedLibrary {
   public:
@@ -51,4 +51,4 @@ class HostedLibrary {
     static inline const HostedLibrary* loaded_ = nullptr;
 };
 
-}  // namespace board
+}  // namespace loader

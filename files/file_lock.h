@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 
-namespace board {
+namespace files {
 
 // Another process holds the lock. what() is "<file> is in use by another ruziru".
 class FileInUse : public FileError {
@@ -39,4 +39,4 @@ class FileLock {
     Mode mode_;
 };
 
-}  // namespace board
+}  // namespace files

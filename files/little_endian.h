@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace board {
+namespace files {
 
 inline uint16_t LittleEndian16(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
@@ -21,4 +21,4 @@ inline std::vector<uint8_t> LittleEndianBytes32(uint32_t value) {
             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
 }
 
-}  // namespace board
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "board/port_trap.h"
+#include "loader/port_trap.h"
 
 #include <stdexcept>
 
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace board {
+namespace loader {
 
 namespace {
 
@@ -182,11 +182,11 @@ void PortTrap::Abandon(const std::string& reason) {
     Leave();
 }
 
-}  // namespace board
+}  // namespace loader
 
 #else
 
-namespace board {
+namespace loader {
 
 // No build but the i386 one runs the image's code.
 PortTrap::PortTrap(uintptr_t, uintptr_t) {
@@ -204,6 +204,6 @@ void PortTrap::Abandon(const std::string& reason) {
     throw std::runtime_error(reason);
 }
 
-}  // namespace board
+}  // namespace loader
 
 #endif

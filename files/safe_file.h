@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace board {
+namespace files {
 
 // A file that cannot be read or written. what() is "<path>: <reason>".
 class FileError : public std::runtime_error {
@@ -53,4 +53,4 @@ std::optional<std::string> WhyNotWritable(const std::string& path);
 // is as it was.
 void ReplaceFile(const std::string& path, std::string_view bytes);
 
-}  // namespace board
+}  // namespace files

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace board {
+namespace loader {
 
 class PortTrap {
   public:
@@ -40,4 +40,4 @@ class PortTrap {
     [[noreturn]] void Abandoned(sigjmp_buf* outer);
 };
 
-}  // namespace board
+}  // namespace loader

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace board {
+namespace files {
 
 class OutputFile {
   public:
@@ -33,4 +33,4 @@ class OutputFile {
     std::optional<std::string> error_;
 };
 
-}  // namespace board
+}  // namespace files

@@ -1,8 +1,8 @@
-#include "board/text_codec.h"
+#include "files/text_codec.h"
 
-#include "board/little_endian.h"
+#include "files/little_endian.h"
 
-namespace board {
+namespace files {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string LittleEndianOfUtf16(std::u16string_view units) {
     return out;
 }
 
-}  // namespace board
+}  // namespace files

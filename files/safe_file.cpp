@@ -1,4 +1,4 @@
-#include "board/safe_file.h"
+#include "files/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <utility>
 
-namespace board {
+namespace files {
 
 namespace {
 
@@ -208,4 +208,4 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
                         true);
 }
 
-}  // namespace board
+}  // namespace files
