@@ -7,10 +7,10 @@
 #include "board/miniport.h"
 #include "board/monitor.h"
 #include "board/register_window.h"
-#include "files/safe_file.h"
 #include "board/tv_encoder.h"
 #include "board/two_wire_bus.h"
 #include "board/vga.h"
+#include "files/safe_file.h"
 
 namespace board {
 

@@ -40,9 +40,9 @@ class Miniport {
         uint32_t status;
     };
 
-    // Builds the store: the .reg file when the options name one (files::FileError when it is in use,
-    // unreadable or malformed), the memory size, then the options' numbers and texts (saved
-    // to the file at once: files::FileError when they cannot be).
+    // Builds the store: the .reg file when the options name one (files::FileError when it is in
+    // use, unreadable or malformed), the memory size, then the options' numbers and texts (saved to
+    // the file at once: files::FileError when they cannot be).
     explicit Miniport(Board& board);
 
     uint32_t control(uint32_t code, const void* input, uint32_t inputSize, void* output,

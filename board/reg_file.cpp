@@ -1,8 +1,8 @@
 #include "board/reg_file.h"
 
+#include "board/value_text.h"
 #include "files/little_endian.h"
 #include "files/text_codec.h"
-#include "board/value_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +43,8 @@ std::vector<Line> DecodeLines(std::string_view bytes, const std::string& file) {
     if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
         static_cast<uint8_t>(bytes[1]) == 0xFE) {
         std::string_view units = bytes.substr(2);
-        std::vector<Line> lines = SplitLines(files::CodePointsOfUtf16(files::Utf16OfLittleEndian(units)));
+        std::vector<Line> lines =
+            SplitLines(files::CodePointsOfUtf16(files::Utf16OfLittleEndian(units)));
         if (units.size() % 2 != 0)
             throw RegFileError(file, lines.back().number, "UTF-16 text ends in half a character");
         return lines;

@@ -51,7 +51,8 @@ void SettingsStore::put_unsaved(const std::u16string& name, Bytes value) {
 void SettingsStore::open(const std::string& path, bool only_reading) {
     if (path.empty()) throw files::FileError(path, "an empty file name");
     lock_ = files::FileLock::acquire(
-        path, only_reading ? files::FileLock::Mode::Shared : files::FileLock::Mode::Exclusive, kLockWait);
+        path, only_reading ? files::FileLock::Mode::Shared : files::FileLock::Mode::Exclusive,
+        kLockWait);
     std::optional<RegFile> file = ReadRegFile(path);
     if (file) {
         for (auto& [name, bytes] : file->values)

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_lock.h"
 #include "board/reg_file.h"
+#include "files/file_lock.h"
 
 namespace board {
 
@@ -20,8 +20,8 @@ class SettingsStore {
 
     std::optional<Bytes> get(const std::u16string& name) const;
     // Stores the value; with a backing file the file is rewritten first. When that fails,
-    // files::FileError is thrown and the failure is kept for save_failures(); the store is left as it
-    // was unless the error says the file was replaced all the same (replaced()), in which case
+    // files::FileError is thrown and the failure is kept for save_failures(); the store is left as
+    // it was unless the error says the file was replaced all the same (replaced()), in which case
     // the value counts as stored, so that the store and the file never disagree.
     void put(const std::u16string& name, Bytes value);
     const Values& values() const { return contents_.values; }
@@ -37,9 +37,9 @@ class SettingsStore {
 
     // Makes path the backing file: its lock is taken first (shared when only reading, and
     // then every put is refused), waiting a few seconds for another process that holds it
-    // (files::FileInUse after that); its values are read when it exists (files::FileError when it is not a
-    // regular file, cannot be read or parsed, the store then unchanged); and every later put
-    // rewrites it. Whether the file may be written is found out here: when it may not, every
+    // (files::FileInUse after that); its values are read when it exists (files::FileError when it
+    // is not a regular file, cannot be read or parsed, the store then unchanged); and every later
+    // put rewrites it. Whether the file may be written is found out here: when it may not, every
     // put is refused before anything is written.
     void open(const std::string& path, bool only_reading = false);
     // Sets a value in memory only; it reaches the file with the next rewrite.

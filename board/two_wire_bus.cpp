@@ -1,9 +1,9 @@
 #include "board/two_wire_bus.h"
 
 #include "board/board.h"
-#include "files/safe_file.h"
 #include "board/tv_encoder.h"
 #include "board/vcd_writer.h"
+#include "files/safe_file.h"
 
 #include <utility>
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "files/safe_file.h"
 #include "file_cases.h"
+#include "files/safe_file.h"
 #include "tool_support.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 
-#include "loader/hosted_library.h"
 #include "cli_checks.h"
 #include "echo.h"
 #include "help_text.h"
+#include "loader/hosted_library.h"
 #include "parse.h"
 
 namespace tool {

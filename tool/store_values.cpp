@@ -1,7 +1,7 @@
 #include "store_values.h"
 
-#include "files/text_codec.h"
 #include "board/value_text.h"
+#include "files/text_codec.h"
 
 #include <fmt/format.h>
 

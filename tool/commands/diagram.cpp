@@ -7,9 +7,9 @@
 
 #include "arg_parser.h"
 #include "board/monitor_report.h"
-#include "files/safe_file.h"
 #include "command.h"
 #include "file_checks.h"
+#include "files/safe_file.h"
 #include "mode_set.h"
 #include "parse.h"
 #include "session.h"
