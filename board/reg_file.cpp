@@ -1,6 +1,7 @@
 #include "board/reg_file.h"
 
 #include "board/value_text.h"
+#include "files/bounded_read.h"
 #include "files/little_endian.h"
 #include "files/text_codec.h"
 
@@ -354,7 +355,7 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file) {
 }
 
 std::optional<RegFile> ReadRegFile(const std::string& path) {
-    std::optional<std::string> bytes = files::ReadRegularFile(path, kRegFileLimit);
+    std::optional<std::string> bytes = files::ReadBoundedIfPresent(path, kRegFileLimit);
     if (!bytes) return std::nullopt;
     return ParseRegFile(*bytes, path);
 }

@@ -114,32 +114,6 @@ std::string ResolveLinks(const std::string& path) {
     throw FileError(path, ErrnoText(ELOOP));
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit) {
-    // Non-blocking, so that opening a FIFO does not wait for a writer before it is refused.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
-        if (errno == ENOENT) return std::nullopt;
-        throw FileError(path, "cannot be read: " + ErrnoText(errno));
-    }
-    struct stat info;
-    if (::fstat(fd.get(), &info) != 0) throw FileError(path, "cannot be read: " + ErrnoText(errno));
-    if (S_ISDIR(info.st_mode)) throw FileError(path, "is a directory");
-    if (!S_ISREG(info.st_mode)) throw FileError(path, "is not a regular file");
-    const std::string too_large =
-        "is larger than " + std::to_string(limit) + " bytes, more than any such file holds";
-    if (static_cast<uint64_t>(info.st_size) > limit) throw FileError(path, too_large);
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError(path, "cannot be read: " + ErrnoText(errno));
-        if (n == 0) return bytes;
-        bytes.append(chunk, static_cast<size_t>(n));
-        if (bytes.size() > limit) throw FileError(path, too_large);  // it grew while read
-    }
-}
-
 std::optional<std::string> WhyNotWritable(const std::string& path) {
     const std::string target = ResolveLinks(path);
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)

@@ -1,6 +1,6 @@
-// Reading and replacing whole files so that nothing is lost or clobbered: a file is read only
-// when it is a regular file of bounded size, and a file's contents are replaced through a
-// temporary file beside it, so that a crash or a concurrent reader never sees half of it.
+// Replacing whole files so that nothing is lost or clobbered: a file's contents are replaced
+// through a temporary file beside it, so that a crash or a concurrent reader never sees half of
+// it. (Reading is files/bounded_read.h.)
 #pragma once
 
 #include <cstddef>
@@ -34,10 +34,6 @@ class FileError : public std::runtime_error {
 // The file a path names once symbolic links are followed; the file need not exist (a link to
 // a missing file gives the missing file). Throws FileError on a loop of links.
 std::string ResolveLinks(const std::string& path);
-
-// The bytes of a regular file, or nothing when no file is there. A directory, a device, a FIFO
-// or a file larger than limit is refused with FileError before anything is read.
-std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit);
 
 // Why ReplaceFile would fail on path for want of permission (the file, when it exists, or
 // its directory not writable, or no such directory), or nothing when it may be written.

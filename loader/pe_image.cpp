@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+
+#include "files/bounded_read.h"
 
 namespace loader {
 
@@ -27,6 +28,8 @@ constexpr unsigned kRelocationHighLow = 3;   // a whole 32-bit address
 // A larger image is no DLL of this size class; refusing it keeps a damaged header from asking
 // for gigabytes.
 constexpr uint32_t kMaxImageSize = 64u << 20;
+// The file is read whole: a DLL's file is no larger than its image, give or take its debug data.
+constexpr size_t kMaxFileSize = size_t{64} << 20;
 constexpr uint32_t kMaxNameLength = 256;
 
 // Bounds-checked little-endian reads from a byte range.
@@ -149,11 +152,13 @@ void ReadExports(PeImage& pe, const Bytes& image, Directory dir) {
 }  // namespace
 
 PeImage PeImage::Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PeError(path + ": cannot be read");
-    std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) throw PeError(path + ": cannot be read");
-    return Parse(file, path);
+    std::string bytes;
+    try {
+        bytes = files::ReadBounded(path, kMaxFileSize, files::Kinds::RegularOrPipe);
+    } catch (const files::FileError& e) {
+        throw PeError(e.what());
+    }
+    return Parse(std::vector<uint8_t>(bytes.begin(), bytes.end()), path);
 }
 
 PeImage PeImage::Parse(const std::vector<uint8_t>& file, const std::string& what) {

@@ -1,6 +1,5 @@
-// The one writer of whole files (the settings file, the timing diagram) and the reader of the
-// settings file: what they replace, what they write into, what they refuse, and that a
-// refusal leaves everything as it was.
+// The one writer of whole files (the settings file, the timing diagram): what it replaces, what
+// it writes into, what it refuses, and that a refusal leaves everything as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,41 +195,6 @@ TEST(SafeFile, SaysWhenTheFileWasReplacedButCouldNotBeMadeDurable) {
     fs::permissions(blind, fs::perms::owner_all);
     EXPECT_EQ(ReadFile(blind / "file"), "new\n");
     EXPECT_EQ(Entries(blind), std::vector<std::string>{"file"});
-}
-
-TEST(SafeFile, ReadsOnlyRegularFilesOfBoundedSize) {
-    ScratchDir dir;
-    WriteFile(dir / "small", "0123456789abcdef");
-    WriteFile(dir / "large", "0123456789abcdefX");
-    fs::create_symlink("small", dir / "link");
-    fs::create_directory(dir / "directory");
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    const bool devices = file_cases::MakeCharDevice(dir / "zero", 5);
-
-    EXPECT_EQ(files::ReadRegularFile((dir / "small").string(), 16), "0123456789abcdef");
-    EXPECT_EQ(files::ReadRegularFile((dir / "link").string(), 16), "0123456789abcdef");
-    EXPECT_EQ(files::ReadRegularFile((dir / "absent").string(), 16), std::nullopt);
-    struct Case {
-        const char* name;
-        const char* error;
-    };
-    const Case kCases[] = {
-        {"large", "is larger than 16 bytes, more than any such file holds"},
-        {"directory", "is a directory"},
-        {"fifo", "is not a regular file"},  // refused at once, not waiting for a writer
-        {"zero", "is not a regular file"},
-    };
-    for (const Case& c : kCases) {
-        if (std::string(c.name) == "zero" && !devices) continue;
-        SCOPED_TRACE(c.name);
-        const std::string path = (dir / c.name).string();
-        try {
-            files::ReadRegularFile(path, 16);
-            ADD_FAILURE() << "read";
-        } catch (const files::FileError& e) {
-            EXPECT_EQ(std::string(e.what()), path + ": " + c.error);
-        }
-    }
 }
 
 TEST(SafeFile, TellsUpFrontWhatMayNotBeWritten) {

@@ -39,9 +39,10 @@ constexpr char kStore[] =
 struct Launch {
     std::vector<std::string> args;
     std::string stdin_text;
-    bool unprivileged = false;          // as the unprivileged user when the tests run as root
-    std::optional<rlim_t> file_limit;   // RLIMIT_FSIZE: a disk that fills up at this size
-    std::optional<fs::path> stdout_to;  // stdout to this file instead of captured
+    bool unprivileged = false;           // as the unprivileged user when the tests run as root
+    std::optional<rlim_t> file_limit;    // RLIMIT_FSIZE: a disk that fills up at this size
+    std::optional<fs::path> stdout_to;   // stdout to this file instead of captured
+    std::optional<fs::path> stdin_from;  // stdin from this file instead of stdin_text
 };
 
 // Reads a pipe to its end on a thread of its own, so that neither pipe can fill up and stall.
@@ -80,6 +81,11 @@ ToolRun RunIn(const fs::path& dir, const Launch& launch) {
             int fd = ::open(launch.stdout_to->c_str(), O_WRONLY);
             if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
         }
+        if (launch.stdin_from) {
+            int fd = ::open(launch.stdin_from->c_str(), O_RDONLY);
+            if (fd < 0 || ::dup2(fd, 0) < 0) ::_exit(126);
+        }
+        ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the tests ignore
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         if (launch.unprivileged) file_cases::DropToUnprivileged();
         if (launch.file_limit) {
@@ -97,6 +103,8 @@ ToolRun RunIn(const fs::path& dir, const Launch& launch) {
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    // A tool that stops reading its stdin early (a script past its cap) is no failure here.
+    ::signal(SIGPIPE, SIG_IGN);
     PipeReader out_reader(out[0]), err_reader(err[0]);
     if (!launch.stdin_text.empty())
         (void)!::write(in[1], launch.stdin_text.data(), launch.stdin_text.size());
@@ -155,6 +163,7 @@ void RunCases(const std::vector<Case>& cases) {
         for (std::string& arg : launch.args)
             arg = WithDir(arg, dir);
         if (launch.stdout_to) launch.stdout_to = dir / *launch.stdout_to;
+        if (launch.stdin_from) launch.stdin_from = dir / *launch.stdin_from;
         const ToolRun run = RunIn(dir, launch);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.err, WithDir(c.error, dir));
@@ -508,7 +517,34 @@ TEST(ToolFiles, HostileInputGetsAShortSafeMessage) {
          Nothing,
          {{"script", "DIR"}},
          2,
-         "error: cannot read the script DIR: Is a directory\n",
+         "error: cannot read the script DIR: is a directory\n",
+         nullptr},
+        {"an endless device as the script",
+         [](const fs::path& dir) { file_cases::MakeCharDevice(dir / "zero", 5); },
+         {{"script", "zero"}},
+         2,
+         "error: cannot read the script zero: is a character device, not a file or a pipe\n",
+         nullptr,
+         true},
+        {"an endless device on stdin",
+         [](const fs::path& dir) { file_cases::MakeCharDevice(dir / "zero", 5); },
+         {{"script", "-"}, "", false, {}, {}, "zero"},
+         2,
+         "error: cannot read the script stdin: is a character device, not a file or a pipe\n",
+         nullptr,
+         true},
+        {"a script past its cap on stdin, as from yes",
+         Nothing,
+         {{"script", "-"}, std::string(size_t{1} << 20, '\n') + "describe\n"},
+         2,
+         "error: cannot read the script stdin: is larger than 1048576 bytes, more than any "
+         "such file holds\n",
+         [](const fs::path&, const ToolRun& run) { EXPECT_EQ(run.out, ""); }},
+        {"a FIFO without a writer as the script: read at once, as empty",
+         [](const fs::path& dir) { ::mkfifo((dir / "fifo").c_str(), 0600); },
+         {{"script", "fifo"}},
+         0,
+         "",
          nullptr},
         {"an empty command",
          Nothing,

@@ -1,12 +1,6 @@
 // The script command: many commands on one board and one context, one per line.
 #include <fmt/format.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -14,6 +8,7 @@
 #include "arg_parser.h"
 #include "command.h"
 #include "echo.h"
+#include "files/bounded_read.h"
 #include "run.h"
 #include "session.h"
 #include "shell_words.h"
@@ -29,32 +24,20 @@ struct ScriptLine {
     Args args;
 };
 
+// Scripts are written by hand or by a small generator: 1 MiB is some 50,000 lines.
+constexpr size_t kScriptLimit = size_t{1} << 20;
+
 // The whole script from a file (a pipe or a FIFO too) or from stdin.
 std::string ReadScript(const std::optional<std::string>& file) {
     if (file && file->empty()) throw UsageError("script: the file name is empty");
     const bool from_stdin = !file || *file == "-";
-    const std::string name = from_stdin ? "stdin" : Echo(*file);
-    const int fd = from_stdin ? STDIN_FILENO : ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    auto fail = [&](int error) {
-        if (!from_stdin) ::close(fd);
-        return UsageError(fmt::format("cannot read the script {}: {}", name, std::strerror(error)));
-    };
-    if (fd < 0)
-        throw UsageError(fmt::format("cannot read the script {}: {}", name, std::strerror(errno)));
-    struct stat info;
-    if (::fstat(fd, &info) != 0) throw fail(errno);
-    if (S_ISDIR(info.st_mode)) throw fail(EISDIR);
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw fail(errno);
-        if (n == 0) break;
-        text.append(chunk, static_cast<size_t>(n));
+    try {
+        return from_stdin ? files::ReadBoundedStdin(kScriptLimit)
+                          : files::ReadBounded(*file, kScriptLimit, files::Kinds::RegularOrPipe);
+    } catch (const files::FileError& e) {
+        throw UsageError(fmt::format("cannot read the script {}: {}",
+                                     from_stdin ? "stdin" : Echo(*file), e.reason()));
     }
-    if (!from_stdin) ::close(fd);
-    return text;
 }
 
 std::string Trimmed(const std::string& text) {
