@@ -74,7 +74,7 @@ void Perform(const PortInstruction& p, mcontext_t& machine) {
     const uint16_t port =
         p.port_in_dx ? static_cast<uint16_t>(machine.gregs[REG_EDX] & 0xFFFF) : p.immediate_port;
     const uint32_t mask = Mask(p.bits);
-    Board* board = Board::attached();
+    board::Board* board = board::Board::attached();
     if (p.input) {
         // An empty slot reads as an open bus, as the board's own platform functions answer.
         const uint32_t value = board != nullptr ? board->in(port, p.bits) & mask : mask;
