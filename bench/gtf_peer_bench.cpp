@@ -140,7 +140,8 @@ void GtfGridAgainstLibxcvt(benchmark::State& state) {
         static_cast<size_t>(std::max_element(ratios.begin(), ratios.end()) - ratios.begin());
     state.SetLabel("worst " + Label(grid[worst]));
     const double worstRatio = ratios[worst];
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    std::nth_element(ratios.begin(),
+                     ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
     state.counters["cases"] = static_cast<double>(grid.size());
     state.counters["median_ratio"] = ratios[ratios.size() / 2];
     state.counters["worst_ratio"] = worstRatio;

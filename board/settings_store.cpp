@@ -75,8 +75,8 @@ void SettingsStore::save() {
 
 std::u16string SettingsStore::name(const std::string& ascii) {
     std::u16string out;
-    for (unsigned char c : ascii)
-        out.push_back(c);
+    for (char c : ascii)
+        out.push_back(static_cast<unsigned char>(c));
     return out;
 }
 

@@ -150,8 +150,10 @@ void TvEncoder::drive_transmit_bit() {
 uint8_t TvEncoder::sense_report() const {
     TvConnection connected = board_.options().tv_connected;
     uint8_t report = kSenseReport;
-    if (connected == TvConnection::A || connected == TvConnection::Both) report &= ~kLoadA;
-    if (connected == TvConnection::B || connected == TvConnection::Both) report &= ~kLoadB;
+    if (connected == TvConnection::A || connected == TvConnection::Both)
+        report &= static_cast<uint8_t>(~kLoadA);
+    if (connected == TvConnection::B || connected == TvConnection::Both)
+        report &= static_cast<uint8_t>(~kLoadB);
     return report;
 }
 

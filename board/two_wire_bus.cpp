@@ -33,9 +33,9 @@ void TwoWireBus::finish_waveform() {
 // The encoder is built after the bus, so the power-on levels (the encoder may hold the data
 // line) are taken at the first use of the bus.
 void TwoWireBus::start() {
-    master_ &= ~kNotStarted;
+    master_ &= static_cast<uint8_t>(~kNotStarted);
     encoder_ = &board_.encoder();
-    lines_ = power_on_sda() ? master_ : master_ & ~kSda;
+    lines_ = power_on_sda() ? master_ : static_cast<uint8_t>(master_ & ~kSda);
     if (vcd_) vcd_->start(lines_ & kScl, lines_ & kSda);
 }
 
@@ -51,7 +51,8 @@ void TwoWireBus::change_master(uint8_t master) {
     master_ = master;
     TvEncoder& encoder = *encoder_;
     for (;;) {
-        const uint8_t lines = encoder.pulls_sda_low() ? master_ & ~kSda : master_;
+        const uint8_t lines =
+            encoder.pulls_sda_low() ? static_cast<uint8_t>(master_ & ~kSda) : master_;
         if (lines == lines_) return;
         lines_ = lines;
         if (vcd_) [[unlikely]]

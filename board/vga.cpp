@@ -67,7 +67,8 @@ Vga::Vga(Board& board) : board_(board), now_ns_(board.clock()) {
         std::copy_n(kPowerOnPalette[entry], 3, palette_.begin() + 3 * entry);
     if (board_.options().power_on == PowerOn::Text) power_on_text();
     previous_background_level_ = background_level();
-    for (uint16_t port : {0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8, 0x3C9, 0x3D4, 0x3D5, 0x3DA})
+    for (uint16_t port : std::initializer_list<uint16_t>{0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8,
+                                                         0x3C9, 0x3D4, 0x3D5, 0x3DA})
         board_.plug(port, *this);
 }
 

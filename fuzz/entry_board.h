@@ -77,7 +77,7 @@ inline std::u16string PerModeName(ByteReader& in, unsigned kind) {
 inline std::u16string ValueName(ByteReader& in) {
     const unsigned selector = in.u8();
     if (selector < kNumberNames.size()) return Units(kNumberNames[selector]);
-    return PerModeName(in, (selector - kNumberNames.size()) % 5);
+    return PerModeName(in, static_cast<unsigned>((selector - kNumberNames.size()) % 5));
 }
 
 inline std::vector<uint8_t> ValueBytes(ByteReader& in) {
@@ -88,7 +88,8 @@ inline std::vector<uint8_t> ValueBytes(ByteReader& in) {
         case 1: {  // a text with its NUL, of digits and signs when bit 3 says so
             std::vector<uint8_t> text = in.bytes(in.u8() % 80);
             for (uint8_t& c : text) {
-                if (kind & 0x08) c = kNumberAlphabet[c % (sizeof(kNumberAlphabet) - 1)];
+                if (kind & 0x08)
+                    c = static_cast<uint8_t>(kNumberAlphabet[c % (sizeof(kNumberAlphabet) - 1)]);
                 if (c == 0) c = '0';
             }
             text.push_back(0);

@@ -48,7 +48,7 @@ inline uint32_t Interesting(ByteReader& in) {
     if (s < 0x80) return static_cast<uint32_t>(static_cast<int32_t>(s) - 0x40);
     if (s < 0xC0) {
         const ruziru::ModeEntry& row = ruziru::ModeTable[in.u8() % ruziru::kModeRows];
-        static constexpr uint32_t kDepths[] = {8, 16, 32, 15};
+        static constexpr uint32_t kFieldDepths[] = {8, 16, 32, 15};
         switch (s & 3) {
             case 0:
                 return row.Width;
@@ -57,7 +57,7 @@ inline uint32_t Interesting(ByteReader& in) {
             case 2:
                 return row.Refresh;
             default:
-                return kDepths[(s >> 2) & 3];
+                return kFieldDepths[(s >> 2) & 3];
         }
     }
     return in.u32();
@@ -68,10 +68,10 @@ inline ModeRequest DecodeRequest(ByteReader& in) {
     const uint8_t shape = in.u8();
     if (shape < 0xC0) {
         const ruziru::ModeEntry& row = ruziru::ModeTable[shape % ruziru::kModeRows];
-        static constexpr uint32_t kDepths[] = {8, 16, 32, 8, 16, 32, 15, 24};
+        static constexpr uint32_t kRequestDepths[] = {8, 16, 32, 8, 16, 32, 15, 24};
         r.Width = row.Width;
         r.Height = row.Height;
-        r.BitsPerPixel = kDepths[in.u8() & 7];
+        r.BitsPerPixel = kRequestDepths[in.u8() & 7];
         const uint8_t extras = in.u8();
         if (extras & 0x01) r.RefreshWord = row.Refresh;
         if (extras & 0x02) r.RefreshWord = Interesting(in);

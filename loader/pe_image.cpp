@@ -40,22 +40,21 @@ class Bytes {
 
     uint16_t U16(uint64_t at) const {
         Need(at, 2);
-        return static_cast<uint16_t>(data_[at] | data_[at + 1] << 8);
+        return static_cast<uint16_t>(At(at) | At(at + 1) << 8);
     }
     uint32_t U32(uint64_t at) const {
         Need(at, 4);
-        return static_cast<uint32_t>(data_[at]) | static_cast<uint32_t>(data_[at + 1]) << 8 |
-               static_cast<uint32_t>(data_[at + 2]) << 16 |
-               static_cast<uint32_t>(data_[at + 3]) << 24;
+        return static_cast<uint32_t>(At(at)) | static_cast<uint32_t>(At(at + 1)) << 8 |
+               static_cast<uint32_t>(At(at + 2)) << 16 | static_cast<uint32_t>(At(at + 3)) << 24;
     }
     // A NUL-terminated name; its end must lie inside the range.
     std::string Name(uint64_t at) const {
         std::string name;
         for (uint64_t i = at;; ++i) {
             Need(i, 1);
-            if (data_[i] == 0) return name;
+            if (At(i) == 0) return name;
             if (name.size() == kMaxNameLength) Fail("a name longer than 256 characters");
-            name += static_cast<char>(data_[i]);
+            name += static_cast<char>(At(i));
         }
     }
     void Need(uint64_t at, uint64_t size) const {
@@ -67,6 +66,9 @@ class Bytes {
     }
 
   private:
+    // Only after Need() has placed the offset inside the data, so it fits a size_t.
+    uint8_t At(uint64_t at) const { return data_[static_cast<size_t>(at)]; }
+
     const std::vector<uint8_t>& data_;
     std::string what_;
     const char* area_;
@@ -206,7 +208,7 @@ PeImage PeImage::Parse(const std::vector<uint8_t>& file, const std::string& what
         const uint64_t h = sections_at + uint64_t{i} * kSectionHeaderSize;
         f.Need(h, kSectionHeaderSize);
         PeSection s;
-        s.name.assign(reinterpret_cast<const char*>(&file[h]), 8);
+        s.name.assign(reinterpret_cast<const char*>(&file[static_cast<size_t>(h)]), 8);
         s.name.resize(std::strlen(s.name.c_str()));
         s.virtual_size = f.U32(h + 8);
         s.virtual_address = f.U32(h + 12);
@@ -220,7 +222,7 @@ PeImage PeImage::Parse(const std::vector<uint8_t>& file, const std::string& what
         const uint32_t copied = std::min(raw_size, s.virtual_size != 0 ? s.virtual_size : raw_size);
         if (copied > 0) {
             Bytes(file, what, ("section " + s.name).c_str()).Need(raw_at, copied);
-            std::copy_n(file.begin() + raw_at, copied, pe.image.begin() + s.virtual_address);
+            std::copy_n(file.data() + raw_at, copied, pe.image.data() + s.virtual_address);
         }
         pe.sections.push_back(s);
     }

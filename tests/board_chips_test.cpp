@@ -441,6 +441,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {2056, 2216, 2112, 256, 1025, 1026, 1024, 16, false, 108000000}},
         DecodeCase{
             "DoubleScan", {{0x09, 0x80}}, {640, 800, 656, 96, 480, 525, 490, 2, true, 108000000}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 }  // namespace

@@ -229,6 +229,6 @@ TEST_P(FaultScenario, EveryCallEndsWithItsDocumentedResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultScenarios, FaultScenario, ::testing::ValuesIn(kScenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_P(FirmwareTimings, MonitorSeesTheFirmwaresTiming) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirmwareModeSet, FirmwareTimings, ::testing::ValuesIn(kTimings),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& case_info) { return case_info.param.name; });
 
 TEST(FirmwareModeSet, ClockSearchFindsTheNearestOutputWithinRange) {
     struct Case {

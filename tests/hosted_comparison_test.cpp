@@ -166,8 +166,8 @@ TEST_P(HostedComparison, SameBytesBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, HostedComparison, testing::ValuesIn(kBoards),
-                         [](const testing::TestParamInfo<Board>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Board>& case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_P(MonitorRates, RatesAndRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MonitorReport, MonitorRates, ::testing::ValuesIn(kRates),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& case_info) { return case_info.param.name; });
 
 TEST(MonitorReport, ARangeOfItsOwnDecides) {
     const DisplayTiming t = Timing(1000, 500, 40000000);  // 40 kHz, 80 Hz

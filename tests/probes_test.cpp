@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Probes, SenseMonitorScenario,
                                            SenseCase{"ClearsAt23", 23, Range(16, 23), 8, 1},
                                            SenseCase{"NeverClears", std::nullopt, Range(16, 36), 20,
                                                      1}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(Probes, SensingClearsBit17ThenSavesThePalette) {
     MakeProbed();

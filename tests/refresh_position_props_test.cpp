@@ -111,7 +111,7 @@ TEST_P(RefreshRateProperty, AnswersAndStores) {
 
 INSTANTIATE_TEST_SUITE_P(RefreshPositionProps, RefreshRateProperty,
                          ::testing::ValuesIn(kRefreshCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A stored rate is granted to the next mode set without a rate of its own; the empty text
 // gives the resolution's first valid rate again.
@@ -205,7 +205,7 @@ TEST_P(PositionProperty, AnswersStoresAndReprograms) {
 
 INSTANTIATE_TEST_SUITE_P(RefreshPositionProps, PositionProperty,
                          ::testing::ValuesIn(kPositionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // The set moves the syncs the board scans at once, and the next mode set of that mode moves
 // them the same way; another refresh of the resolution keeps its own position.

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(RegisterAccess, RegisterWindowAccess,
                                            WindowCase{0xA8, 0xAB, 0xAD, 0xAF},
                                            WindowCase{0xFF, 0xFB, 0xFD, 0xFF},
                                            WindowCase{0x06, 0x03, 0x05, 0x07}),
-                         [](const auto& info) { return WindowCaseName(info.param); });
+                         [](const auto& case_info) { return WindowCaseName(case_info.param); });
 
 // The CRTC registers a write of the image reads first: those with a preserve mask.
 std::vector<uint8_t> RegistersRead(const std::vector<PortAccess>& accesses) {
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{0x1A, 14, 0xFF, 0x02, 0xFB},  // mask 0xF9
                       MaskCase{0x25, 15, 0xFF, 0x10, 0xF0},  // mask 0xE0
                       MaskCase{0x2D, 16, 0xA5, 0x0F, 0xAF}),
-    [](const auto& info) { return MaskCaseName(info.param); });
+    [](const auto& case_info) { return MaskCaseName(case_info.param); });
 
 TEST_F(RegisterAccess, ImageReadBackRewritesEveryRegisterUnchanged) {
     ruziru::UnlockExtendedRegisters(context());
@@ -439,6 +439,6 @@ TEST_P(BrokenTimer, DelayEndsWithinItsBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RegisterAccess, BrokenTimer, ::testing::ValuesIn(kBrokenTimerDelays),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -90,8 +90,8 @@ TEST_P(TimingDiagram, RendersAndLabelsEveryPart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DiagramCommand, TimingDiagram, ::testing::ValuesIn(kDiagrams),
-                         [](const auto& info) {
-                             std::string name = info.param.mode;
+                         [](const auto& case_info) {
+                             std::string name = case_info.param.mode;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                               0x00000A00, 1},
                       BusCase{"TwoXOn", ruziru::TuneAgp2xMode, 1, 0xFFFFFFFF, 0xFFFFFDFF, 1},
                       BusCase{"TwoXOff", ruziru::TuneAgp2xMode, 0, 0x00000401, 0x00000E01, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(TuningControls, NullValueIsRefusedWithoutAccess) {
     for (Control control : {ruziru::TuneAgpSideband, ruziru::TuneAgp2xMode, ruziru::TuneFastRam}) {

@@ -150,7 +150,7 @@ TEST_P(TuningProperty, AnswersRegistersAndStores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TuningProps, TuningProperty, ::testing::ValuesIn(kTuningCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // With a memory timing table attached by the caller, the memory item reaches the memory timing
 // register, the memory clock and the attribute mask, and OpGet reports the row applied.

@@ -367,7 +367,7 @@ TEST_P(TvProperties, AnswerChangesWritesAndStores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TvProps, TvProperties, ::testing::ValuesIn(kTvCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct StartUpCase {
     const char* name;
@@ -428,7 +428,7 @@ TEST_P(TvStartUp, StoredValueIsTakenByTheNextInitialise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TvProps, TvStartUp, ::testing::ValuesIn(kStartUpCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // The "TvPos" text of a resolution: the vertical half in bits 16 to 31, the horizontal in 0 to
 // 15, and the next mode set of that resolution steps the picture there.

@@ -37,7 +37,8 @@ std::vector<uint32_t> SynthesiserWords(board::Board& board) {
 }  // namespace
 
 uint32_t LineOffset(board::Board& board) {
-    return board.vga().crtc(kLineOffsetLow) | (board.vga().crtc(kLineOffsetHigh) >> 5) << 8;
+    return static_cast<uint32_t>(board.vga().crtc(kLineOffsetLow) |
+                                 (board.vga().crtc(kLineOffsetHigh) >> 5) << 8);
 }
 
 json ProgrammedJson(board::Board& board) {

@@ -124,7 +124,7 @@ DelayProtocol ReadDelay(const Accesses& accesses, const Event& e) {
         } else if (a.port == kTimerCounter && a.write) {
             counter_writes.push_back(static_cast<uint8_t>(a.value));
             if (counter_writes.size() == 2) {
-                reload = counter_writes[0] | counter_writes[1] << 8;
+                reload = static_cast<uint32_t>(counter_writes[0] | counter_writes[1] << 8);
                 if (reload == 0) reload = 0x10000;
                 fact("reload", fmt::format("{:#06x}", reload));
             }
@@ -255,7 +255,7 @@ std::vector<std::pair<size_t, size_t>> Align(const std::vector<std::string>& a,
 size_t ReadsIn(const Accesses& accesses, const std::vector<Event>& events, size_t from, size_t to) {
     size_t reads = 0;
     for (size_t i = from; i < to; ++i)
-        reads += events[i].kind == Event::Access ? !accesses[events[i].first].write : 1;
+        reads += events[i].kind != Event::Access || !accesses[events[i].first].write;
     return reads;
 }
 

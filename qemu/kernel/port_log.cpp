@@ -57,7 +57,7 @@ void PortLogPrint() {
         const Access& a = g_log[i];
         LineWriter line(serial);
         line.text("io ").number(a.step).text((a.kind & kWrite) ? " out" : " in");
-        line.number(a.kind & ~kWrite).text(" ").hex(a.port).text(" ").hex(a.value);
+        line.number(a.kind & ~uint32_t{kWrite}).text(" ").hex(a.port).text(" ").hex(a.value);
         line.end_line();
     }
     LineWriter end(serial);

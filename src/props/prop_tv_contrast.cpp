@@ -17,8 +17,8 @@ constexpr uint32_t kDefaultContrast = 1;
 uint32_t SetContrast(TimingContext* context, uint32_t value, bool test) {
     if (value > kHighestContrast) return ResultOutOfRange;
     if (test) return ResultDone;
-    context->Tv.OutputControl = static_cast<uint8_t>((context->Tv.OutputControl & ~kContrastBit) |
-                                                     (value << kContrastShift));
+    context->Tv.OutputControl = static_cast<uint8_t>(
+        (context->Tv.OutputControl & ~uint32_t{kContrastBit}) | (value << kContrastShift));
     TvDirectWrite(context, kEncoderOutput, context->Tv.OutputControl);
     return ResultDone;
 }

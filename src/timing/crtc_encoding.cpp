@@ -72,7 +72,7 @@ uint32_t EncodeCrtcImage(const TimingRecord& timing, CrtcImage& image) {
     const uint32_t hd8 = timing.HActive / 8 - 1;
     image[kHDisplayEnd] = Low8(hd8);
     image[kHBlankStart] = Low8(hd8);
-    image[kHorizontalHighBits] |= BitTo(hd8, 8, 1) | BitTo(hd8, 8, 2);
+    image[kHorizontalHighBits] |= static_cast<uint8_t>(BitTo(hd8, 8, 1) | BitTo(hd8, 8, 2));
     const uint32_t hbe = (timing.HTotal / 8 - 1) & 0x7F;
     image[kHBlankEnd] = static_cast<uint8_t>(0x80 | (hbe & 0x1F));
     image[kHRetraceEnd] |= BitTo(hbe, 5, 7);
@@ -88,13 +88,13 @@ uint32_t EncodeCrtcImage(const TimingRecord& timing, CrtcImage& image) {
     if (timing.VTotal > kMaxVTotal) return kCrtcVTotalTooLarge;
     const uint32_t vt2 = timing.VTotal - 2;
     image[kVTotal] = Low8(vt2);
-    image[kOverflow] |= BitTo(vt2, 8, 0) | BitTo(vt2, 9, 5);
+    image[kOverflow] |= static_cast<uint8_t>(BitTo(vt2, 8, 0) | BitTo(vt2, 9, 5));
     image[kVerticalHighBits] |= BitTo(vt2, 10, 0);
 
     if (timing.VActive > kMaxVActive) return kCrtcVActiveTooLarge;
     const uint32_t vd1 = timing.VActive - 1;
     image[kVDisplayEnd] = Low8(vd1);
-    image[kOverflow] |= BitTo(vd1, 8, 1) | BitTo(vd1, 9, 6);
+    image[kOverflow] |= static_cast<uint8_t>(BitTo(vd1, 8, 1) | BitTo(vd1, 9, 6));
     image[kVerticalHighBits] |= BitTo(vd1, 10, 1);
 
     const uint32_t vBlanking = timing.VTotal - timing.VActive;
@@ -109,7 +109,7 @@ uint32_t EncodeCrtcImage(const TimingRecord& timing, CrtcImage& image) {
     const uint32_t vrs = timing.VActive + timing.VFrontPorch - 1;
     if (vrs > kMaxVLine) return kCrtcVSyncStartTooLarge;
     image[kVRetraceStart] = Low8(vrs);
-    image[kOverflow] |= BitTo(vrs, 8, 2) | BitTo(vrs, 9, 7);
+    image[kOverflow] |= static_cast<uint8_t>(BitTo(vrs, 8, 2) | BitTo(vrs, 9, 7));
     image[kVerticalHighBits] |= BitTo(vrs, 10, 2);
 
     if (timing.VSyncWidth > kMaxVSyncWidth) return kCrtcVSyncTooWide;

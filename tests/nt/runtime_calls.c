@@ -41,7 +41,7 @@ static const Quotient kQuotients[] = {
 
 static void Print(const char* text) {
     DWORD written;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, lstrlenA(text), &written, NULL);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, (DWORD)lstrlenA(text), &written, NULL);
 }
 
 static void Check(int held, const char* what) {
