@@ -1,3 +1,5 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2034  # the lists are read by the scripts that source this file
 # The Debian 12 packages the project needs, in one place; sourced by scripts/* and .ci/run.
 #
 #   . scripts/packages.sh
@@ -9,6 +11,8 @@
 # Building the library, the board, the tool, the tests and the benchmarks.
 RUZIRU_PACKAGES_BUILD=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
     nlohmann-json3-dev libfmt-dev libxcvt-dev help2man)
+# The lint stage: the format check and the shell scripts' check.
+RUZIRU_PACKAGES_LINT=(clang-format shellcheck)
 # Tools the tests run.
 RUZIRU_PACKAGES_TEST=(sigrok-cli librsvg2-bin valgrind)
 # The 32-bit build (needs the i386 architecture in dpkg).

@@ -9,8 +9,7 @@
 
 namespace ruziru {
 
-uint32_t ProgramMode(TimingContext* context, uint32_t row, ModeRequest& request,
-                     uint32_t reapply);
+uint32_t ProgramMode(TimingContext* context, uint32_t row, ModeRequest& request, uint32_t reapply);
 void ProgramTiming(TimingContext* context, uint32_t row, const TimingRecord& timing,
                    uint32_t bitsPerPixel);
 // 1 when the current mode was programmed again, 0 when it was not.
