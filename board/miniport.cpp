@@ -11,11 +11,9 @@
 namespace board {
 
 namespace {
-// The value request: 128 bytes of UTF-16 name, the size word at 128, the data address at 132.
-constexpr uint32_t kValueRequestBytes = 136;
-constexpr uint32_t kNameBytes = 128;
-constexpr uint32_t kSizeOffset = 128;
-constexpr uint32_t kAddressOffset = 132;
+using miniport::kValueAddressOffset;
+using miniport::kValueRequestBytes;
+using miniport::kValueSizeOffset;
 constexpr char kMemorySizeName[] = "HardwareInformation.MemorySize";
 
 // The name up to its NUL; nothing when the 128 bytes hold no NUL. The length is found first,
@@ -23,7 +21,7 @@ constexpr char kMemorySizeName[] = "HardwareInformation.MemorySize";
 std::optional<std::u16string> RequestName(const uint8_t* request) {
     uint32_t units = 0;
     while (files::LittleEndian16(request + 2 * units) != 0)
-        if (++units == kNameBytes / 2) return std::nullopt;
+        if (++units == miniport::kValueNameUnits) return std::nullopt;
     std::u16string name(units, u'\0');
     for (uint32_t i = 0; i < units; ++i)
         name[i] = files::LittleEndian16(request + 2 * i);
@@ -80,7 +78,7 @@ uint32_t Miniport::control(uint32_t code, const void* input, uint32_t inputSize,
         inputSize >= kValueRequestBytes) {
         const auto* request = static_cast<const uint8_t*>(input);
         name = RequestName(request);
-        logged.size = WordAt(request, kSizeOffset);
+        logged.size = WordAt(request, kValueSizeOffset);
     }
     // The library calls in without exception support: nothing may escape from here.
     try {
@@ -100,9 +98,10 @@ uint32_t Miniport::dispatch(uint32_t code, const std::optional<std::u16string>& 
                             uint32_t outputSize, uint32_t* returned) {
     switch (code) {
         case kSetMode: {
-            if (input == nullptr || inputSize < 32) return kStatusInvalidParameter;
+            if (input == nullptr || inputSize < miniport::kModeSetBytes)
+                return kStatusInvalidParameter;
             ModeSet words;
-            std::memcpy(words.data(), input, 32);
+            std::memcpy(words.data(), input, miniport::kModeSetBytes);
             AppendBounded(mode_sets_, words);
             if (board_.options().record_mode_sets) return kStatusSuccess;
             return firmware_mode_set(board_, words) ? kStatusSuccess : kStatusInvalidParameter;
@@ -112,14 +111,16 @@ uint32_t Miniport::dispatch(uint32_t code, const std::optional<std::u16string>& 
         case kWriteValue:
             return write_value(name, input, inputSize, output, outputSize);
         case kWriteState:
-            if (input == nullptr || inputSize < 4) return kStatusInvalidParameter;
+            if (input == nullptr || inputSize < miniport::kStateWordBytes)
+                return kStatusInvalidParameter;
             state_ = static_cast<const uint8_t*>(input)[0];
             return kStatusSuccess;
         case kReadState: {
-            if (output == nullptr || outputSize < 4) return kStatusBufferTooSmall;
+            if (output == nullptr || outputSize < miniport::kStateWordBytes)
+                return kStatusBufferTooSmall;
             uint32_t word = state_;
-            std::memcpy(output, &word, 4);
-            *returned = 4;
+            std::memcpy(output, &word, miniport::kStateWordBytes);
+            *returned = miniport::kStateWordBytes;
             return kStatusSuccess;
         }
         default:
@@ -136,7 +137,7 @@ uint32_t Miniport::read_value(const std::optional<std::u16string>& name, const v
     if (board_.options().store_fault == StoreFault::Reads) return kStatusIoDevice;
     auto value = store_.get(*name);
     if (!value) return kStatusNotFound;
-    uint32_t capacity = std::min(WordAt(request, kSizeOffset), outputSize);
+    uint32_t capacity = std::min(WordAt(request, kValueSizeOffset), outputSize);
     // A value longer than the caller's buffer is refused whole rather than cut.
     if (value->size() > capacity || (output == nullptr && !value->empty()))
         return kStatusBufferTooSmall;
@@ -150,10 +151,10 @@ uint32_t Miniport::write_value(const std::optional<std::u16string>& name, const 
     if (input == nullptr || inputSize < kValueRequestBytes) return kStatusInvalidParameter;
     const auto* request = static_cast<const uint8_t*>(input);
     if (!name) return kStatusInvalidParameter;
-    uint32_t size = WordAt(request, kSizeOffset);
+    uint32_t size = WordAt(request, kValueSizeOffset);
     // The data travels as the request's output buffer; the address word must name it.
     if (size > outputSize || (size > 0 && output == nullptr)) return kStatusInvalidParameter;
-    if (size > 0 && WordAt(request, kAddressOffset) !=
+    if (size > 0 && WordAt(request, kValueAddressOffset) !=
                         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(output)))
         return kStatusInvalidParameter;
     if (board_.options().store_fault == StoreFault::Writes) return kStatusIoDevice;

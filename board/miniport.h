@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/settings_store.h"
+#include "platform/miniport_protocol.h"
 
 namespace board {
 
@@ -16,20 +17,21 @@ class Board;
 
 class Miniport {
   public:
-    static constexpr uint32_t kSetMode = 0x23040C;
-    static constexpr uint32_t kReadValue = 0x232408;
-    static constexpr uint32_t kWriteValue = 0x23240C;
-    static constexpr uint32_t kWriteState = 0x232420;
-    static constexpr uint32_t kReadState = 0x232424;
+    // The protocol's codes and statuses, by the names the board's users know them by.
+    static constexpr uint32_t kSetMode = miniport::kSetMode;
+    static constexpr uint32_t kReadValue = miniport::kReadValue;
+    static constexpr uint32_t kWriteValue = miniport::kWriteValue;
+    static constexpr uint32_t kWriteState = miniport::kWriteState;
+    static constexpr uint32_t kReadState = miniport::kReadState;
 
-    static constexpr uint32_t kStatusSuccess = 0;
-    static constexpr uint32_t kStatusNotFound = 0xC0000034;
-    static constexpr uint32_t kStatusInvalidParameter = 0xC000000D;
-    static constexpr uint32_t kStatusBufferTooSmall = 0xC0000023;
-    static constexpr uint32_t kStatusIoDevice = 0xC0000185;
-    static constexpr uint32_t kStatusNotSupported = 0xC00000BB;
+    static constexpr uint32_t kStatusSuccess = miniport::kStatusSuccess;
+    static constexpr uint32_t kStatusNotFound = miniport::kStatusNotFound;
+    static constexpr uint32_t kStatusInvalidParameter = miniport::kStatusInvalidParameter;
+    static constexpr uint32_t kStatusBufferTooSmall = miniport::kStatusBufferTooSmall;
+    static constexpr uint32_t kStatusIoDevice = miniport::kStatusIoDevice;
+    static constexpr uint32_t kStatusNotSupported = miniport::kStatusNotSupported;
 
-    using ModeSet = std::array<uint32_t, 8>;
+    using ModeSet = std::array<uint32_t, miniport::kModeSetBytes / 4>;
 
     // One control request as it reached the miniport. name and size only for value requests
     // (size: the capacity of a read, the data bytes of a write).

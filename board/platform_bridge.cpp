@@ -7,9 +7,10 @@
 
 #include "board/board.h"
 #include "board/miniport.h"
+#include "platform/miniport_protocol.h"
 
 namespace {
-constexpr uint32_t kStatusInvalidHandle = 0xC0000008;
+using miniport::kStatusInvalidHandle;
 }  // namespace
 
 extern "C" {

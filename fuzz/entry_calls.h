@@ -314,7 +314,8 @@ class EntryRun {
                     return std::string("SetMode granted a request its row does not have");
                 if (std::memcmp(&context->CurrentRequest, &request, sizeof request) != 0)
                     return std::string("CurrentRequest is not the granted request");
-                return expect(!handle_ok(context) || (board_.miniport().state() & 0x80) != 0,
+                return expect(!handle_ok(context) ||
+                                  (board_.miniport().state() & miniport::kStateModeActive) != 0,
                               "SetMode did not report an active mode");
             });
     }
@@ -323,7 +324,8 @@ class EntryRun {
         return plain(RuziruDisableMode, in.u8(), context, [&](int32_t result) {
             if (!tagged(context)) return expect(result == RuziruFailed, "DisableMode accepted");
             return expect(result == RuziruDone &&
-                              (!handle_ok(context) || (board_.miniport().state() & 0x80) == 0),
+                              (!handle_ok(context) ||
+                               (board_.miniport().state() & miniport::kStateModeActive) == 0),
                           "DisableMode left the mode active");
         });
     }

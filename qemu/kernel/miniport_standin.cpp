@@ -1,31 +1,32 @@
 #include "miniport_standin.h"
 
+#include "platform/miniport_protocol.h"
 #include "platform/platform.h"
 
 namespace ruziru_qemu {
 
 namespace {
 
-constexpr uint32_t kSetMode = 0x23040C;
-constexpr uint32_t kReadValue = 0x232408;
-constexpr uint32_t kWriteValue = 0x23240C;
-constexpr uint32_t kWriteState = 0x232420;
-constexpr uint32_t kReadState = 0x232424;
+using miniport::kReadState;
+using miniport::kReadValue;
+using miniport::kSetMode;
+using miniport::kWriteState;
+using miniport::kWriteValue;
 
-constexpr uint32_t kStatusSuccess = 0;
-constexpr uint32_t kStatusInvalidHandle = 0xC0000008;
-constexpr uint32_t kStatusInvalidParameter = 0xC000000D;
-constexpr uint32_t kStatusBufferTooSmall = 0xC0000023;
-constexpr uint32_t kStatusNotFound = 0xC0000034;
-constexpr uint32_t kStatusNotSupported = 0xC00000BB;
-constexpr uint32_t kStatusNoMemory = 0xC0000017;
+using miniport::kStatusBufferTooSmall;
+using miniport::kStatusInvalidHandle;
+using miniport::kStatusInvalidParameter;
+using miniport::kStatusNoMemory;
+using miniport::kStatusNotFound;
+using miniport::kStatusNotSupported;
+using miniport::kStatusSuccess;
 
-// The value request: 128 bytes of UTF-16 name, the size word at 128, the data address at 132.
-constexpr uint32_t kValueRequestBytes = 136;
-constexpr uint32_t kNameUnits = 64;
-constexpr uint32_t kSizeOffset = 128;
-constexpr uint32_t kAddressOffset = 132;
-constexpr uint32_t kModeSetBytes = 32;
+using miniport::kModeSetBytes;
+using miniport::kStateWordBytes;
+using miniport::kValueAddressOffset;
+using miniport::kValueRequestBytes;
+using miniport::kValueSizeOffset;
+constexpr uint32_t kNameUnits = miniport::kValueNameUnits;
 
 constexpr uint32_t kValues = 64;
 constexpr uint32_t kValueBytes = 128;
@@ -98,7 +99,7 @@ uint32_t ReadValue(const void* input, uint32_t inputSize, void* output, uint32_t
     if (!ReadName(request, name)) return kStatusInvalidParameter;
     const Value* value = Find(name);
     if (value == nullptr) return kStatusNotFound;
-    uint32_t capacity = WordAt(request, kSizeOffset);
+    uint32_t capacity = WordAt(request, kValueSizeOffset);
     if (capacity > outputSize) capacity = outputSize;
     // A value longer than the caller's buffer is refused whole rather than cut.
     if (value->size > capacity || (output == nullptr && value->size > 0))
@@ -113,10 +114,10 @@ uint32_t WriteValue(const void* input, uint32_t inputSize, void* output, uint32_
     const auto* request = static_cast<const uint8_t*>(input);
     uint16_t name[kNameUnits];
     if (!ReadName(request, name)) return kStatusInvalidParameter;
-    const uint32_t size = WordAt(request, kSizeOffset);
+    const uint32_t size = WordAt(request, kValueSizeOffset);
     // The data travels as the request's output buffer; the address word must name it.
     if (size > outputSize || (size > 0 && output == nullptr)) return kStatusInvalidParameter;
-    if (size > 0 && WordAt(request, kAddressOffset) !=
+    if (size > 0 && WordAt(request, kValueAddressOffset) !=
                         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(output)))
         return kStatusInvalidParameter;
     return Store(name, output, size);
@@ -139,14 +140,14 @@ uint32_t Dispatch(uint32_t code, void* input, uint32_t inputSize, void* output, 
         case kWriteValue:
             return WriteValue(input, inputSize, output, outputSize);
         case kWriteState:
-            if (input == nullptr || inputSize < 4) return kStatusInvalidParameter;
+            if (input == nullptr || inputSize < kStateWordBytes) return kStatusInvalidParameter;
             g_state = static_cast<const uint8_t*>(input)[0];
             return kStatusSuccess;
         case kReadState: {
-            if (output == nullptr || outputSize < 4) return kStatusBufferTooSmall;
+            if (output == nullptr || outputSize < kStateWordBytes) return kStatusBufferTooSmall;
             uint32_t word = g_state;
-            __builtin_memcpy(output, &word, 4);
-            *returned = 4;
+            __builtin_memcpy(output, &word, kStateWordBytes);
+            *returned = kStateWordBytes;
             return kStatusSuccess;
         }
         default:

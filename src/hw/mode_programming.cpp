@@ -28,13 +28,12 @@ namespace {
 constexpr uint8_t kModeSetKeep = 0xC1;
 constexpr uint8_t kOutputPortBits = 0x03;  // Tv.OutputControl bits 0-1 ...
 constexpr unsigned kOutputPortShift = 4;   // ... go to state bits 4-5
-constexpr uint8_t kStateContrast = 0x08;   // the contrast bit goes to state bit 3
 
 uint8_t ModeSetStateBits(const TimingContext* context) {
     const uint8_t output = context->Tv.OutputControl;
     uint8_t bits = kStateModeActive;
     bits |= static_cast<uint8_t>((output & kOutputPortBits) << kOutputPortShift);
-    if (output & kContrastBit) bits |= kStateContrast;
+    if (output & kContrastBit) bits |= miniport::kStateContrast;
     if (context->TvTimingGroupMask & kGroupsTv50) bits |= kStateTv50Hz;
     if ((context->DisplayFlags & RUZIRU_DISPLAY_TV_ENCODER) &&
         (context->TimingGroupMask & kGroupsTv))

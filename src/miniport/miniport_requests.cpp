@@ -4,6 +4,8 @@
 
 namespace ruziru {
 
+static_assert(sizeof(ModeRequest) == miniport::kModeSetBytes);
+
 namespace {
 // The engine names the miniport by a device handle; the context keeps it as the 32-bit word
 // the display driver passed in.
@@ -24,14 +26,14 @@ void MiniportSetMode(TimingContext* context, const ModeRequest& request) {
     // caller's record stays untouched whatever the miniport does with it.
     ModeRequest copy = request;
     uint32_t returned = 0;
-    EngDeviceIoControl(MiniportDevice(context), kMiniportSetMode, &copy, sizeof(copy), nullptr, 0,
+    EngDeviceIoControl(MiniportDevice(context), miniport::kSetMode, &copy, sizeof(copy), nullptr, 0,
                        &returned);
 }
 
 uint8_t ReadBoardState(TimingContext* context) {
     uint32_t word = 0;
     uint32_t returned = 0;
-    uint32_t result = EngDeviceIoControl(MiniportDevice(context), kMiniportReadState, nullptr, 0,
+    uint32_t result = EngDeviceIoControl(MiniportDevice(context), miniport::kReadState, nullptr, 0,
                                          &word, sizeof(word), &returned);
     if (result != 0) return 0;
     return static_cast<uint8_t>(word);
@@ -41,7 +43,7 @@ void UpdateBoardState(TimingContext* context, uint8_t keepMask, uint8_t newBits)
     uint32_t word = (ReadBoardState(context) & keepMask) | newBits;
     word &= 0xFF;
     uint32_t returned = 0;
-    EngDeviceIoControl(MiniportDevice(context), kMiniportWriteState, &word, sizeof(word), nullptr,
+    EngDeviceIoControl(MiniportDevice(context), miniport::kWriteState, &word, sizeof(word), nullptr,
                        0, &returned);
 }
 
@@ -52,19 +54,19 @@ uint32_t BuildValueRequest(const char* name, ValueRequest& request) {
     // longer than the request holds is cut to the last unit before the request's end, which
     // the cleared record keeps zero: the miniport always sees a terminated name.
     uint32_t length = NameLength(name) + 1;
-    if (length > kValueRequestNameUnits) length = kValueRequestNameUnits - 1;
+    if (length > miniport::kValueNameUnits) length = miniport::kValueNameUnits - 1;
     uint32_t converted = 0;
     // The engine only reads the source text; its prototype just does not say so.
-    EngMultiByteToUnicodeN(request.Name, kValueRequestNameBytes, &converted,
+    EngMultiByteToUnicodeN(request.Name, miniport::kValueNameBytes, &converted,
                            const_cast<char*>(name), length);
-    request.Name[kValueRequestNameUnits - 1] = 0;
+    request.Name[miniport::kValueNameUnits - 1] = 0;
     return 0;
 }
 
 uint32_t MiniportReadValue(TimingContext* context, ValueRequest& request, void* buffer,
                            uint32_t size, uint32_t* returned) {
     request.Size = size;
-    return EngDeviceIoControl(MiniportDevice(context), kMiniportReadValue, &request,
+    return EngDeviceIoControl(MiniportDevice(context), miniport::kReadValue, &request,
                               sizeof(request), buffer, size, returned);
 }
 
@@ -75,7 +77,7 @@ uint32_t MiniportWriteValue(TimingContext* context, ValueRequest& request, const
     request.DataAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
     uint32_t returned = 0;
     // The miniport only reads the data buffer.
-    return EngDeviceIoControl(MiniportDevice(context), kMiniportWriteValue, &request,
+    return EngDeviceIoControl(MiniportDevice(context), miniport::kWriteValue, &request,
                               sizeof(request), const_cast<void*>(data), size, &returned);
 }
 
