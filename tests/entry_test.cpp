@@ -188,15 +188,24 @@ TEST_F(EntryTest, InitialiseTakesTheMemorySizeFromTheStore) {
     EXPECT_EQ(board().miniport().requests().front().name, u"HardwareInformation.MemorySize");
 }
 
-TEST_F(EntryTest, InitialiseWithoutARecordLeavesItTaggedButEmpty) {
+TEST_F(EntryTest, InitialiseWithoutARecordWritesNothing) {
     MakeBoard();
     std::memset(&context_, 0xA5, sizeof(context_));
+    const TimingContext before = context_;
     EXPECT_EQ(Call(RuziruInitialise, 0, nullptr), RuziruFailed);
-    TimingContext expected{};
-    expected.ContextSize = sizeof(TimingContext);
-    expected.Magic = RUZIRU_CONTEXT_MAGIC;
-    EXPECT_EQ(std::memcmp(&expected, &context_, sizeof(TimingContext)), 0);
+    EXPECT_EQ(std::memcmp(&before, &context_, sizeof(TimingContext)), 0) << "left untagged";
     EXPECT_TRUE(board().miniport().requests().empty());
+    EXPECT_EQ(board().port_accesses(), 0u);
+    // The untagged record is refused by the calls that follow, not taken for a set-up one.
+    EXPECT_EQ(Call(RuziruReapplyMode, 0, nullptr), RuziruFailed);
+    AdapterInfoRecord record{{36}};
+    EXPECT_EQ(Call(RuziruGetAdapterInfo, 0, &record), RuziruFailed);
+
+    // A context set up before keeps what it had: the refused call changed nothing.
+    ASSERT_EQ(Initialise(), RuziruInitialised);
+    const TimingContext initialised = context_;
+    EXPECT_EQ(Call(RuziruInitialise, 0, nullptr), RuziruFailed);
+    EXPECT_EQ(std::memcmp(&initialised, &context_, sizeof(TimingContext)), 0);
 
     // A missing record cannot be set up either: refused, not written through.
     InitRecord init{0, 0, board::Board::kMiniportHandle, 0};

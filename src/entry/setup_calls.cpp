@@ -24,12 +24,12 @@ int32_t GetContextSize(TimingContext*, uint32_t, void*) {
 }
 
 int32_t Initialise(TimingContext* context, uint32_t, void* buffer) {
-    // No record to set up: refused like a missing InitRecord rather than written through null.
-    if (context == nullptr) return RuziruFailed;
+    // Both refused before a byte is written: a record cleared and tagged without an InitRecord
+    // would carry no miniport handle yet pass every later call's tag check.
+    if (context == nullptr || buffer == nullptr) return RuziruFailed;
     __builtin_memset(context, 0, sizeof(TimingContext));
     context->ContextSize = sizeof(TimingContext);
     context->Magic = RUZIRU_CONTEXT_MAGIC;
-    if (buffer == nullptr) return RuziruFailed;
 
     const auto* init = static_cast<const InitRecord*>(buffer);
     context->InitWord0 = init->Word0;
