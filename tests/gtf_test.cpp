@@ -159,14 +159,16 @@ TEST(ToolGtf, PrintsTheTimingAndItsModeline) {
     EXPECT_EQ(out["timing"]["HTotal"], 2184);
     EXPECT_EQ(out["timing"]["VTotal"], 1252);
     EXPECT_FALSE(out.contains("cost"));
+    // Named after the rate the timing has: the synthesiser's ceiling lowered it from 85 Hz.
     EXPECT_EQ(out["modeline"],
-              "# 1600x1200 75.27 Hz (GTF) hsync: 94.24 kHz; pclk: 205.82 MHz\n"
-              "Modeline \"1600x1200_85.00\"  205.82  1600 1800 1976 2184  1200 1200 1203 1252\n");
+              "# 1600x1200 75.27 Hz (the library's GTF: sync centred, no vertical front porch, "
+              "not the gtf utility's) hsync: 94.24 kHz; pclk: 205.82 MHz\n"
+              "Modeline \"1600x1200_75.27\"  205.82  1600 1800 1976 2184  1200 1200 1203 1252\n");
 
     // A double-scanned timing is shown in the picture's own lines.
     const auto doubled = RunTool({"gtf", "320", "200", "75", "--double-scan"});
     ASSERT_EQ(doubled.status, 0) << doubled.err;
-    EXPECT_NE(doubled.out.find("Modeline \"320x200_75.00\"   12.53  320 344 376 400  "
+    EXPECT_NE(doubled.out.find("Modeline \"320x200_74.93\"   12.53  320 344 376 400  "
                                "200 200 201 209 DoubleScan\n"),
               std::string::npos)
         << doubled.out;
@@ -176,11 +178,12 @@ TEST(ToolGtf, PrintsTheTimingAndItsModeline) {
     EXPECT_EQ(json::parse(limited.out)["timing"]["VTotal"], 1233);
 }
 
+// A refusal of the library exits 1, as the other commands' refusals do.
 TEST(ToolGtf, WidthNotAMultipleOf8GivesNoTiming) {
     for (const char* width : {"964", "1"}) {
         SCOPED_TRACE(width);
         const auto run = RunTool({"--json", "gtf", width, "720", "60"});
-        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.status, 1) << run.err;
         const json out = json::parse(run.out);
         EXPECT_EQ(out["result"], 1);
         EXPECT_TRUE(out["timing"].is_null());

@@ -2,6 +2,7 @@
 // layout of the cvt utility.
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 
 #include "arg_parser.h"
@@ -35,17 +36,31 @@ tool::CommandResult RunModeline(tool::Session& session, const tool::Args& args) 
     tool::ArgParser parser("modeline", args);
     std::string mode;
     parser.positional("MODE", mode, "the mode to set: WIDTHxHEIGHTxBPP[@HZ], e.g. 1024x768x16@75");
+    parser.epilog(
+        "The figures are those the board's registers hold after the mode set; the Modeline is "
+        "named\nafter the frame rate they give and carries no sync polarity (the library's "
+        "timings have none).\nA mode of the library's GTF has its sync centred in the blanking "
+        "and no vertical front porch,\nunlike what gtf(1) prints. Without --json stdout holds "
+        "the two lines only; xrandr --newmode\ntakes the second without its first word.\n\n"
+        "exit status: 1 when SetMode refused the mode.\n");
     parser.done();
 
     const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, tool::ParseMode(mode));
     if (set.result < 0)
         return {{{"result", set.result}, {"row", set.row}},
-                fmt::format("SetMode: {} ({})\n", set.result, tool::SetResultText(set.result)),
+                fmt::format("SetMode: {} ({})\n{}", set.result, tool::SetResultText(set.result),
+                            tool::DepthNote(set.request.BitsPerPixel)),
                 1};
 
     const tool::X11Modeline m = BoardModeline(board::monitor_report(session.board()));
-    const std::string comment = tool::ModelineComment(m, tool::TimingSourceText(set.row));
-    const std::string line = tool::ModelineLine(m, set.request.RefreshWord & 0xFF);
+    if (const std::optional<std::string> fault = tool::ModelineFault(m))
+        return {{{"result", set.result}, {"row", set.row}, {"modeline_fault", *fault}},
+                fmt::format("no Modeline: {}; an X server refuses such a line\n", *fault),
+                0};
+    const std::string source = tool::TimingSourceText(set.row);
+    const std::string comment =
+        tool::ModelineComment(m, source == "GTF" ? tool::kLibraryGtf : source);
+    const std::string line = tool::ModelineLine(m);
     json out = {{"result", set.result},         {"row", set.row},
                 {"comment", comment},           {"modeline", line},
                 {"horizontal", m.horizontal},   {"vertical", m.vertical},
