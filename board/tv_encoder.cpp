@@ -127,7 +127,10 @@ bool TvEncoder::take_byte(uint8_t byte) {
         pointer_ = byte;
         return true;
     }
-    if (board_.options().tv_fault.kind == TvFaultKind::Nak) return false;
+    if (board_.options().tv_fault.kind == TvFaultKind::Nak) {
+        ++refused_writes_;
+        return false;
+    }
     ++writes_;
     write_register(pointer_, byte);
     ++pointer_;

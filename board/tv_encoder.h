@@ -83,6 +83,8 @@ class TvEncoder {
     // Register bytes taken and answered since power-on.
     uint64_t writes() const { return writes_; }
     uint64_t reads() const { return reads_; }
+    // Register bytes of a write that the encoder did not acknowledge (the Nak fault).
+    uint64_t refused_writes() const { return refused_writes_; }
     uint64_t recentrings() const { return recentrings_; }
     uint64_t senses() const { return senses_; }
 
@@ -122,6 +124,7 @@ class TvEncoder {
     int32_t position_y_ = 0;
     uint64_t writes_ = 0;
     uint64_t reads_ = 0;
+    uint64_t refused_writes_ = 0;
     uint64_t recentrings_ = 0;
     uint64_t senses_ = 0;
 };

@@ -89,15 +89,32 @@ std::string EncoderOutputText(board::Board& board) {
     const board::TvEncoder& e = board.encoder();
     if (!e.present()) return "No TV encoder on the board.\n";
     const uint8_t output = e.registers()[board::TvEncoder::kOutputRegister];
+    const std::string transfers =
+        fmt::format("{} register write{} and {} read{} since power-on", e.writes(),
+                    e.writes() == 1 ? "" : "s", e.reads(), e.reads() == 1 ? "" : "s");
+    // An encoder that refused the library's writes holds what it held before them: what its
+    // output does is then not what the library asked for, and not known from its registers.
+    if (e.refused_writes() > 0)
+        return fmt::format(
+            "The TV encoder {} ({} refused): its output state is unknown, register 8 = {:#04x} "
+            "is what the encoder kept, not what the library wrote; {}\n",
+            e.writes() == 0 ? "never acknowledged a register write"
+                            : "did not acknowledge some register writes",
+            e.refused_writes(), output, transfers);
+    if (e.writes() == 0)
+        return fmt::format(
+            "The TV encoder has taken no register write: it holds its power-on "
+            "registers (register 8 = {:#04x}); {}\n",
+            output, transfers);
+    // Bits 0 and 1 select the output; 01 alone is the library's "off".
     const std::string state = (output & 0x3) == 0x1
                                   ? "off"
                                   : fmt::format("on (output bits {}, format code {})", output & 3,
                                                 e.registers()[board::TvEncoder::kFormatRegister]);
     return fmt::format(
-        "The TV encoder's output is {}; register 8 = {:#04x}, picture moved ({}, {}), {} register "
-        "write{} and {} read{} since power-on\n",
-        state, output, e.position_x(), e.position_y(), e.writes(), e.writes() == 1 ? "" : "s",
-        e.reads(), e.reads() == 1 ? "" : "s");
+        "The TV encoder's output is {}; register 8 = {:#04x}, picture moved ({}, "
+        "{}), {}\n",
+        state, output, e.position_x(), e.position_y(), transfers);
 }
 
 }  // namespace tool

@@ -14,7 +14,8 @@ nlohmann::ordered_json EncoderJson(const board::TvEncoder& encoder) {
             {"registers", std::vector<uint32_t>(registers.begin(), registers.end())},
             {"position", {encoder.position_x(), encoder.position_y()}},
             {"writes", encoder.writes()},
-            {"reads", encoder.reads()}};
+            {"reads", encoder.reads()},
+            {"refused_writes", encoder.refused_writes()}};
 }
 
 std::string EncoderText(const board::TvEncoder& encoder) {
@@ -26,10 +27,10 @@ std::string EncoderText(const board::TvEncoder& encoder) {
         "TV encoder at bus address {:#04x} (write 0x{:02X}, read 0x{:02X})\n"
         "registers 0-15: {}\n"
         "picture position: {}, {} steps from the centre\n"
-        "register writes taken: {}, reads answered: {}\n",
+        "register writes taken: {}, reads answered: {}, writes not acknowledged: {}\n",
         board::TvEncoder::kBusAddress, board::TvEncoder::kWriteAddress,
         board::TvEncoder::kReadAddress, fmt::join(bytes, " "), encoder.position_x(),
-        encoder.position_y(), encoder.writes(), encoder.reads());
+        encoder.position_y(), encoder.writes(), encoder.reads(), encoder.refused_writes());
 }
 
 }  // namespace tool

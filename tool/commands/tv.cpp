@@ -13,6 +13,21 @@
 namespace {
 
 constexpr uint16_t kUntouchedWord = 0xCDCD;
+constexpr uint32_t kLastCode = 11;
+constexpr uint32_t kReservedCode = 10;
+
+// Why TvControl refused, by the rules it follows: no encoder, no such code, the reserved code,
+// or a set of a code that only answers gets. The tool always passes a result word, so a get is
+// never refused for the want of one.
+std::string RefusalReason(const TimingContext& context, uint32_t code, uint16_t operation) {
+    if ((context.DisplayFlags & RUZIRU_DISPLAY_TV_ENCODER) == 0)
+        return "no TV encoder answered at Initialise, so every code is refused";
+    if (code > kLastCode) return fmt::format("there is no code above {}", kLastCode);
+    if (code == kReservedCode) return "code 10 is reserved: every operation is refused";
+    if (operation != 0 && (code == 0 || code == 2 || code == 3 || code == 4))
+        return fmt::format("code {} only answers a get (operation 0)", code);
+    return "the library gave no reason the tool knows of";
+}
 
 tool::CommandResult RunTv(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("tv", args);
@@ -25,8 +40,11 @@ tool::CommandResult RunTv(tool::Session& session, const tool::Args& args) {
         .names(tool::TvOperationNames());
     parser.positional("VALUE", value, "the 16-bit value of a set (default 0)");
     parser.epilog(std::string("codes:\n") + tool::NameRows(tool::TvCodeNames()) +
-                  "\nresult: 1 when done, 65535 (0xFFFF) when refused. A get writes the result "
-                  "word,\nwhich reads 52685 (0xCDCD) when untouched.\n");
+                  "\nresult: 1 when done, 65535 (0xFFFF) when refused (the output says why: no "
+                  "encoder, no such\ncode, code 10, or a set of code 0, 2, 3 or 4). A get writes "
+                  "the result word, which reads\n52685 (0xCDCD) when untouched. A set of codes 1 "
+                  "and 5 to 9 changes the override's settings;\nthe encoder takes them only while "
+                  "the override is on (tv override set 1).\n\nexit status: 1 when refused.\n");
     parser.done();
 
     TvControlInput input{0, parser.word16("OP", operation),
@@ -35,12 +53,19 @@ tool::CommandResult RunTv(tool::Session& session, const tool::Args& args) {
     TvControlRequest request{&input, &word};
     int32_t result = session.Call(RuziruTvControl, code, &request);
     bool refused = result == static_cast<int32_t>(RUZIRU_TV_REFUSED);
-    return {{{"result", result}, {"value", word}},
-            fmt::format("TvControl code {} operation {} value {:#06x}: {}{}\nresult word: "
-                        "{:#06x}{}\n",
-                        code, input.Operation, input.Value, result, refused ? " (refused)" : "",
-                        word, word == kUntouchedWord ? " (not written)" : ""),
-            refused ? 1 : 0};
+    tool::CommandResult out{
+        {{"result", result}, {"value", word}},
+        fmt::format("TvControl code {} operation {} value {:#06x}: {}{}\n"
+                    "result word: {:#06x}{}\n",
+                    code, input.Operation, input.Value, result, refused ? " (refused)" : "", word,
+                    word == kUntouchedWord ? " (not written)" : ""),
+        refused ? 1 : 0};
+    if (refused) {
+        const std::string reason = RefusalReason(*session.context(), code, input.Operation);
+        out.json["refused"] = reason;
+        out.text += "refused: " + reason + "\n";
+    }
+    return out;
 }
 
 const tool::Registrar kTv({"tv", "tv CODE OP [VALUE]",
