@@ -41,10 +41,13 @@ Miniport::Miniport(Board& board) : board_(board) {
     // The memory size is the hardware's own fact, reported afresh at every start whatever an
     // old file says; an explicit number of the same name is applied after it and wins, so that
     // a test can make the miniport report any size (0, 1, 0xFFFFFFFF).
-    store_.put_unsaved(SettingsStore::name(kMemorySizeName),
-                       files::LittleEndianBytes32(options.memory_size));
+    const std::u16string memoryName = SettingsStore::name(kMemorySizeName);
+    const std::optional<SettingsStore::Bytes> held = store_.get(memoryName);
+    store_.put_unsaved(memoryName, files::LittleEndianBytes32(options.memory_size));
     for (const auto& [name, value] : options.numbers)
         store_.put_unsaved(SettingsStore::name(name), files::LittleEndianBytes32(value));
+    if (held && held->size() == 4 && store_.get(memoryName) != held)
+        replaced_memory_size_ = files::LittleEndian32(held->data());
     for (const auto& [name, text] : options.texts) {
         SettingsStore::Bytes bytes(text.begin(), text.end());
         bytes.push_back(0);

@@ -51,6 +51,9 @@ class Miniport {
                      uint32_t outputSize, uint32_t* returned);
 
     uint8_t state() const { return state_; }
+    // The 4-byte "HardwareInformation.MemorySize" the settings file held when the board
+    // reported another size in its place at start; nothing when there was none or it agreed.
+    std::optional<uint32_t> replaced_memory_size() const { return replaced_memory_size_; }
     SettingsStore& store() { return store_; }
     const SettingsStore& store() const { return store_; }
     const std::vector<ModeSet>& mode_sets() const { return mode_sets_; }
@@ -74,6 +77,7 @@ class Miniport {
 
     Board& board_;
     SettingsStore store_;
+    std::optional<uint32_t> replaced_memory_size_;
     uint8_t state_ = 0;
     std::vector<ModeSet> mode_sets_;
     std::vector<Request> requests_;

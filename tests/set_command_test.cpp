@@ -201,7 +201,7 @@ TEST(ModelineCommand, CvtUtilityLayout) {
     EXPECT_EQ(Layout(modeline), Layout(cvt_modeline));
     EXPECT_EQ(comment, "# 1024x768 75.03 Hz (record 33) hsync: 60.02 kHz; pclk: 78.75 MHz");
     EXPECT_EQ(modeline,
-              "Modeline \"1024x768_75.00\"   78.75  1024 1040 1136 1312  768 769 772 800");
+              "Modeline \"1024x768_75.03\"   78.75  1024 1040 1136 1312  768 769 772 800");
 
     // gtf prints its lines through the same formatter.
     auto gtf = RunTool({"gtf", "1024", "768", "75"});
@@ -224,7 +224,7 @@ TEST(ModelineCommand, DoubleScanHalvesTheVerticalFigures) {
     EXPECT_EQ(line["vertical"],
               json({v_active / 2, sync_start / 2, (sync_start + sync_width) / 2, v_total / 2}));
     const std::string modeline = line["modeline"];
-    EXPECT_TRUE(modeline.starts_with("Modeline \"320x200_75.00\"")) << modeline;
+    EXPECT_TRUE(modeline.starts_with("Modeline \"320x200_74.93\"")) << modeline;
     EXPECT_TRUE(modeline.ends_with(" DoubleScan")) << modeline;
 }
 
@@ -275,10 +275,11 @@ TEST(DemoCommand, SaysWhatTheSensingCameTo) {
 TEST(SetCommand, ChangedRequestShowsAskedAndGranted) {
     auto run = RunTool({"set", "1000x700x8@70"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("asked   1000x700x8 pitch 0 px / 0 B, 0 lines, refresh 0x46"),
+    EXPECT_NE(run.out.find("asked   1000 x 700 x 8 pitch 0 px / 0 B, 0 lines, refresh 0x46"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("granted 800x600x8 pitch 800 px / 800 B"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("granted 800 x 600 x 8 pitch 800 px / 800 B"), std::string::npos)
+        << run.out;
     EXPECT_EQ(RunJson({"set", "1000x700x8@70"})["asked"]["Width"], 1000);
 }
 

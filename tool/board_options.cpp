@@ -100,7 +100,9 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
     flag("--version", raw.version, "the version, one line");
     group = "the board";
     value("--memory", raw.memory, "SIZE",
-          "the video memory the miniport reports: bytes, or with K or M (8M)");
+          "the video memory the miniport reports: bytes, or with K or M (8M); it replaces a "
+          "HardwareInformation.MemorySize of the --registry file (said on stderr), which only "
+          "--number sets");
     flag("--no-monitor", raw.no_monitor, "no monitor: the DAC comparator trips as without a load");
     flag("--no-tv", raw.no_tv, "no TV encoder: nothing answers at bus address 0x75 (0xEA/0xEB)");
     choice("--tv-connected", raw.tv_connected, WordsOf(kTvConnections),

@@ -148,15 +148,21 @@ json ContextJson(const TimingContext& c) {
 }
 
 std::string RequestText(const ModeRequest& r) {
-    return fmt::format("{}x{}x{} pitch {} px / {} B, {} lines, refresh {}, output {}", r.Width,
+    return fmt::format("{} x {} x {} pitch {} px / {} B, {} lines, refresh {}, output {}", r.Width,
                        r.Height, r.BitsPerPixel, r.PitchPixels, r.PitchBytes, r.AvailableLines,
                        Hex(r.RefreshWord), Hex(r.OutputFlags));
 }
 
 std::string TimingText(const TimingRecord& t) {
-    return fmt::format("h {}/{} fp {} sync {}, v {}/{} fp {} sync {}, {} Hz, flags {}", t.HTotal,
-                       t.HActive, t.HFrontPorch, t.HSyncWidth, t.VTotal, t.VActive, t.VFrontPorch,
-                       t.VSyncWidth, t.PixelClock, Hex(t.Flags));
+    // VFrontPorch counts the line the sync starts on: the lines between the picture and the
+    // sync, which the monitor and the diagram call the front porch, are one fewer.
+    return fmt::format(
+        "h {}/{} fp {} sync {}, v {}/{} VFrontPorch {}{} sync {}, {} Hz, flags {}", t.HTotal,
+        t.HActive, t.HFrontPorch, t.HSyncWidth, t.VTotal, t.VActive, t.VFrontPorch,
+        t.VFrontPorch == 0 ? ""
+                           : fmt::format(" (front porch {} line{})", t.VFrontPorch - 1,
+                                         t.VFrontPorch == 2 ? "" : "s"),
+        t.VSyncWidth, t.PixelClock, Hex(t.Flags));
 }
 
 std::string TvSettingsText(const TvSettings& s) {

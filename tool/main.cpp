@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/miniport.h"
 #include "board_options.h"
 #include "command.h"
 #include "echo.h"
 #include "file_checks.h"
+#include "files/little_endian.h"
 #include "help_text.h"
 #include "run.h"
 #include "session.h"
@@ -70,6 +72,21 @@ std::string CommandHelp(const tool::Command& command, const tool::Args& args) {
     return fmt::format("usage: ruziru [BOARD OPTIONS] {}\n{}.\n", command.usage, command.summary);
 }
 
+// The board reports its own memory size (--memory, 8M by default) over the one a settings file
+// holds; a file that said otherwise is told so, on stderr, beside the command's own output.
+void ReportReplacedMemorySize(board::Board& board) {
+    const std::optional<uint32_t> held = board.miniport().replaced_memory_size();
+    if (!held || !board.options().registry_path) return;
+    const std::optional<board::SettingsStore::Bytes> now =
+        board.miniport().store().get(board::SettingsStore::name("HardwareInformation.MemorySize"));
+    fmt::print(stderr,
+               "note: {}: its HardwareInformation.MemorySize of {} bytes is replaced by the "
+               "board's {} (--memory, default 8M; --number HardwareInformation.MemorySize=N "
+               "gives any value)\n",
+               tool::OneSafeLine(*board.options().registry_path), *held,
+               now && now->size() == 4 ? files::LittleEndian32(now->data()) : 0);
+}
+
 int Run(const std::vector<std::string>& argv) {
     bool help = false;
     tool::CommandLine line = tool::ParseCommandLine(argv, help);
@@ -94,6 +111,7 @@ int Run(const std::vector<std::string>& argv) {
     line.board.registry_only_read = tool::OnlyReadsSettings(command.name) &&
                                     line.board.numbers.empty() && line.board.texts.empty();
     tool::Session session(std::move(line.board), line.json, line.library);
+    ReportReplacedMemorySize(session.board());
     tool::CommandResult result = tool::RunCommand(session, command, line.args, true);
     tool::PrintResult(result, line.json);
     int status = result.exit_code;

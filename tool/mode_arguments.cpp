@@ -27,6 +27,15 @@ ModeArguments ParseModeArguments(const char* command, const Args& args) {
     parser.option("--reserve LINES BYTES", reserve, 2,
                   "SetMemoryReservation first: hold LINES lines and BYTES bytes of video memory "
                   "back");
+    parser.epilog(
+        "BPP is 8, 16 or 32: a mode that modes lists at 15 bits per pixel (the 16-bit format "
+        "under\nthe default HiColor) is asked for with 16. With a monitor sensed, the matched "
+        "modes are the\nmonitor's. A TV mode is reached with --no-monitor (only the TV groups "
+        "are left), or in a script\nafter a mode set whose resolution has TV modes: `prop "
+        "TvOutput Set 1` then re-sets it as a TV\nmode (it answers 2, nothing changed, before "
+        "a mode is set or for a resolution without one):\n  printf 'set 640x480x16\\nprop "
+        "TvOutput Set 1\\nset 640x480x16\\n' | ruziru script\nThe 50 Hz TV family: "
+        "--number TvTimingGroup=0x10 at start, or `prop TvRate Set 2`.\n");
     parser.done();
 
     ModeArguments arguments{ParseMode(mode), std::nullopt};

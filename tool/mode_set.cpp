@@ -21,6 +21,14 @@ std::string ModeResultText(int32_t result, const char* verb) {
     return "no mode serves the request";
 }
 
+std::string DepthNote(uint32_t bitsPerPixel) {
+    if (bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 32) return {};
+    if (bitsPerPixel == 15)
+        return "depth 15: a ModeRequest takes 8, 16 or 32; the 15-bit modes that modes lists "
+               "(the 16-bit format under the default HiColor) are set with 16\n";
+    return fmt::format("depth {}: a ModeRequest takes 8, 16 or 32 bits per pixel\n", bitsPerPixel);
+}
+
 std::string TimingSourceText(int32_t row) {
     if (row < 0 || static_cast<uint32_t>(row) >= ruziru::kModeRows) return "no row";
     const ruziru::ModeEntry& e = ruziru::ModeTable[static_cast<uint32_t>(row)];

@@ -25,6 +25,10 @@ std::string ModeResultText(int32_t result, const char* verb);
 inline std::string SetResultText(int32_t result) {
     return ModeResultText(result, "set");
 }
+// Why a refused request's depth can serve no mode, as a line to add below the refusal: a
+// ModeRequest takes 8, 16 or 32 bits per pixel, and the 15 bits that EnumerateModes reports
+// under the default "HiColor" are set with 16. Empty for those three depths.
+std::string DepthNote(uint32_t bitsPerPixel);
 // Where a row's timing comes from: "record 25", "GTF" or "read back"; "no row".
 std::string TimingSourceText(int32_t row);
 // "row 35: 800x600 at 60 Hz" (", TV" for a TV row), or "no row".

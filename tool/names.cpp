@@ -53,13 +53,25 @@ constexpr Named kOperations[] = {
 };
 
 constexpr Named kPropertyResults[] = {
-    {ResultNotAvailable, "ResultNotAvailable", "no handler, or no TV encoder"},
-    {ResultDone, "ResultDone", "done; available"},
-    {ResultNotApplicable, "ResultNotApplicable", "not applicable now"},
-    {ResultItemRejected, "ResultItemRejected", "no such tuning item"},
-    {ResultOutOfRange, "ResultOutOfRange", "value out of range"},
-    {ResultBadOperation, "ResultBadOperation", "operation not supported"},
-    {ResultRangeGiven, "ResultRangeGiven", "the tuning item's range"},
+    {ResultNotAvailable, "ResultNotAvailable",
+     "no handler, or no TV encoder (every operation of a TV property); property 20: Query of "
+     "an input size other than 8 or 20, or of an Id that names no item"},
+    {ResultDone, "ResultDone", "done; for Query: available; property 7: also its GetRange"},
+    {ResultNotApplicable, "ResultNotApplicable",
+     "not applicable now, nothing changed (no flicker filter in this mode, no TV mode for "
+     "TvPosition, a TvOutput set the current mode would not survive); also the answer of "
+     "GetRange of the TV properties but 7, with the range written"},
+    {ResultItemRejected, "ResultItemRejected",
+     "property 20 only: no item part (input size under 20) or an Id that names no item, for "
+     "every operation but Query; a value outside the item's range for Set, TestSet and "
+     "StoreDefault; nothing changed or written"},
+    {ResultOutOfRange, "ResultOutOfRange",
+     "a value outside the range, nothing changed; an output area too small for the answer "
+     "(--output-size under it; property 20: under 20 bytes, 0 included), nothing written; "
+     "property 14: Get of a mode not served exactly, or a Set with V4 (the mask) not 0; "
+     "property 18: the answer of GetRange, with the range written"},
+    {ResultBadOperation, "ResultBadOperation", "the property has no such operation"},
+    {ResultRangeGiven, "ResultRangeGiven", "property 20 only: GetRange done, the range written"},
 };
 
 constexpr Named kTvCodes[] = {

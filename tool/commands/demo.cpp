@@ -52,6 +52,9 @@ std::string EncoderFinding(board::Board& board, bool tv) {
     return fmt::format("none found: nothing acknowledged at {}", at);
 }
 
+// The context's size where pointers are 32 bits wide; a wider build reports its own.
+constexpr int32_t kTargetContextBytes = 228;
+
 void StartAdapter(tool::Session& session, Story& story) {
     int32_t size = session.Call(RuziruGetContextSize, 0, nullptr);
     int32_t result = session.Initialise();
@@ -63,9 +66,10 @@ void StartAdapter(tool::Session& session, Story& story) {
     story.json["monitor"] = monitor;
     story.json["tv_encoder"] = tv;
     story.tell(
-        fmt::format("The display driver allocates the library's context ({} bytes) and "
+        fmt::format("The display driver allocates the library's context ({} bytes{}) and "
                     "initialises it: {}.",
-                    size, result == RuziruInitialised ? "ready" : "refused"));
+                    size, size == kTargetContextBytes ? "" : ", 228 on i386, the target",
+                    result == RuziruInitialised ? "ready" : "refused"));
     story.tell(fmt::format("  monitor:    {}", MonitorFinding(session.board(), monitor)));
     story.tell(fmt::format("  TV encoder: {}", EncoderFinding(session.board(), tv)));
 }

@@ -31,6 +31,7 @@ tool::CommandResult RunMatch(tool::Session& session, const tool::Args& args) {
     text += fmt::format("ValidateMode: {} ({})\n{}\n{}\n", result,
                         tool::ModeResultText(result, "matched"), tool::RowText(row),
                         tool::RequestText(request));
+    if (result < 0) text += tool::DepthNote(request.BitsPerPixel);
     return {{{"result", result}, {"row", row}, {"request", tool::RequestJson(request)}},
             text,
             result < 0 ? 1 : 0};

@@ -41,6 +41,29 @@ uint32_t ValueWord(const tool::ArgParser& parser, const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
+// The TV picture properties whose set writes the encoder only when it may: the flicker
+// filter, the port, the brightness, the position and the contrast.
+bool IsTvPictureProperty(uint32_t number) {
+    return number == 4 || number == 6 || number == 8 || number == 10 || number == 11;
+}
+
+// What a done set of a picture property left undone: without TV timings allowed (a monitor
+// output) or under the TV override, only the context's Tv changes; the encoder gets the value
+// at its next full load and the settings store is not written (StoreDefault writes it).
+std::string PictureSetNote(const TimingContext& context, uint32_t number, uint16_t operation,
+                           int32_t result) {
+    constexpr uint8_t kTvGroups = 0x3C;
+    if (!IsTvPictureProperty(number) || operation != OpSet || result != ResultDone) return {};
+    if ((context.TimingGroupMask & kTvGroups) == 0)
+        return "note: the output is the monitor's (no TV timings allowed): only the context's Tv "
+               "changed, no encoder write and nothing stored; the encoder takes the value at the "
+               "next TV mode set\n";
+    if (context.TvOverrideActive != 0)
+        return "note: the TV override is in force: only the context's Tv changed; the encoder "
+               "takes it when the override ends (tv override set 0)\n";
+    return {};
+}
+
 tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
     tool::ArgParser parser("prop", args);
     uint32_t number = 0;
@@ -92,6 +115,7 @@ tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
     for (uint32_t word : output)
         text += word == kUntouchedWord ? std::string(" --------") : fmt::format(" {:08x}", word);
     text += "\n";
+    text += PictureSetNote(*session.context(), number, header.Operation, result);
     return {{{"result", result}, {"output", output}}, text, 0};
 }
 

@@ -28,6 +28,7 @@ tool::CommandResult RunSet(tool::Session& session, const tool::Args& args) {
 
     text += fmt::format("SetMode: {} ({})\n{}\n", set.result, tool::SetResultText(set.result),
                         tool::RowText(set.row));
+    if (set.result < 0) text += tool::DepthNote(arguments.request.BitsPerPixel);
     // A changed request: what was asked for above what was granted, field for field.
     if (set.result == RuziruChanged)
         text += fmt::format("asked   {}\ngranted {}\n", tool::RequestText(arguments.request),

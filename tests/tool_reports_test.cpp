@@ -1,0 +1,198 @@
+// The tool's reports say what the board and the library did, not more: an encoder that never
+// acknowledged, why TvControl refused, what the GTF generator's limits did to a timing, a
+// timing no X server takes, the modes matching refuses on a small board, a settings value the
+// board replaces, and the depth a refused request had.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ruziru/ruziru.h"
+#include "tool_support.h"
+
+namespace {
+
+using nlohmann::json;
+using tool_support::RunTool;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(ToolReports, EncoderThatNeverAcknowledgedHasNoKnownOutputState) {
+    auto run = RunTool({"--tv-fault", "nak", "set", "640x480x8@60"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "The TV encoder never acknowledged a register write")) << run.out;
+    EXPECT_TRUE(Has(run.out, "its output state is unknown")) << run.out;
+    EXPECT_FALSE(Has(run.out, "output is on")) << run.out;
+    auto json_run = RunTool({"--json", "--tv-fault", "nak", "set", "640x480x8@60"});
+    EXPECT_GT(json::parse(json_run.out)["encoder"]["refused_writes"].get<int>(), 0);
+
+    // A working encoder is still reported by its register 8.
+    auto good = RunTool({"set", "640x480x8@60"});
+    EXPECT_TRUE(Has(good.out, "The TV encoder's output is off")) << good.out;
+}
+
+TEST(ToolReports, TvControlRefusalSaysWhy) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--no-tv", "tv", "1", "1", "1"}, "no TV encoder answered"},
+        {{"tv", "12", "0"}, "no code above 11"},
+        {{"tv", "10", "0"}, "code 10 is reserved"},
+        {{"tv", "3", "1"}, "code 3 only answers a get"},
+    };
+    for (const auto& [args, reason] : cases) {
+        SCOPED_TRACE(reason);
+        auto run = RunTool(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Has(run.out, "refused: ") && Has(run.out, reason)) << run.out;
+        std::vector<std::string> with_json = {"--json"};
+        with_json.insert(with_json.end(), args.begin(), args.end());
+        const json out = json::parse(RunTool(with_json).out);
+        EXPECT_TRUE(Has(out["refused"].get<std::string>(), reason));
+    }
+    EXPECT_FALSE(json::parse(RunTool({"--json", "tv", "0", "0"}).out).contains("refused"));
+}
+
+// Each note names the step of the generator that moved the timing away from what was asked,
+// and the Modeline is named after the rate it then has.
+TEST(ToolReports, GtfSaysWhatTheLimitAndTheClockCeilingDid) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> notes;  // parts of the notes, in order
+        std::string name;
+    };
+    const Case cases[] = {
+        {{"640", "480", "60", "--limit", "1"},
+         {"the limit of 1 kHz was raised to 30 kHz", "raised to 30 kHz"},
+         "640x480_59.99"},
+        {{"1600", "1200", "60", "--limit", "60"},
+         {"was held at the limit of 60 kHz", "gives 48.66 Hz, not the 60 Hz"},
+         "1600x1200_48.66"},
+        {{"2048", "2048", "255"},
+         {"was held at 255 kHz, the generator's ceiling", "redone for 205.82 MHz",
+          "gives 35.70 Hz, not the 255 Hz"},
+         "2048x2048_35.70"},
+        {{"1600", "1200", "85"},
+         {"234.76 MHz, lies outside the synthesiser's 4 to 206 MHz", "gives 75.27 Hz"},
+         "1600x1200_75.27"},
+        {{"1024", "768", "75"}, {}, "1024x768_75.01"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--json", "gtf"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.name);
+        auto run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json out = json::parse(run.out);
+        std::string notes;
+        for (const json& note : out["notes"])
+            notes += note.get<std::string>() + "\n";
+        EXPECT_EQ(out["notes"].empty(), c.notes.empty()) << notes;
+        size_t at = 0;
+        for (const std::string& part : c.notes) {
+            at = notes.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << "\n" << notes;
+        }
+        EXPECT_TRUE(Has(out["modeline"].get<std::string>(), "Modeline \"" + c.name + "\""))
+            << out["modeline"];
+    }
+}
+
+// The generator's figures for a tiny mode put the sync past the total: no Modeline, a reason.
+TEST(ToolReports, GtfTimingNoXServerTakesGetsNoModeline) {
+    auto run = RunTool({"gtf", "8", "8", "60"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Has(run.out, "Modeline \"")) << run.out;
+    EXPECT_TRUE(Has(run.out, "no Modeline: the horizontal sync ends at 16, past the total of 8"))
+        << run.out;
+    const json out = json::parse(RunTool({"--json", "gtf", "8", "8", "60"}).out);
+    EXPECT_TRUE(out["modeline"].is_null());
+    EXPECT_TRUE(Has(out["modeline_fault"].get<std::string>(), "past the total"));
+}
+
+TEST(ToolReports, RefusedDepthIsExplained) {
+    auto fifteen = RunTool({"set", "800x600x15@60"});
+    EXPECT_EQ(fifteen.status, 1);
+    EXPECT_TRUE(Has(fifteen.out, "depth 15: a ModeRequest takes 8, 16 or 32")) << fifteen.out;
+    EXPECT_TRUE(Has(fifteen.out, "are set with 16")) << fifteen.out;
+    auto other = RunTool({"match", "800x600x24"});
+    EXPECT_TRUE(Has(other.out, "depth 24: a ModeRequest takes 8, 16 or 32")) << other.out;
+    auto served = RunTool({"set", "800x600x16@60"});
+    EXPECT_FALSE(Has(served.out, "depth")) << served.out;
+}
+
+// Both conventions of the vertical front porch are named: the record's, which counts the line
+// the sync starts on, and the lines the monitor and the diagram count.
+TEST(ToolReports, TimingTextNamesBothFrontPorchConventions) {
+    auto run = RunTool({"set", "800x600x16@60"});
+    EXPECT_TRUE(Has(run.out, "VFrontPorch 2 (front porch 1 line) sync 4")) << run.out;
+}
+
+TEST(ToolReports, PictureSetOnAMonitorOutputSaysWhatItDidNot) {
+    auto run = RunTool({"prop", "TvBrightness", "Set", "29"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "only the context's Tv changed, no encoder write and nothing stored"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "cost: 0 port accesses")) << run.out;
+    // On a TV output the set reaches the encoder and needs no note.
+    auto tv = RunTool({"--no-monitor", "script"}, "set 640x480x16\nprop TvBrightness Set 29\n");
+    EXPECT_FALSE(Has(tv.out, "note:")) << tv.out;
+    auto stored = RunTool({"prop", "TvBrightness", "StoreDefault", "29"});
+    EXPECT_FALSE(Has(stored.out, "note:")) << stored.out;
+}
+
+// EnumerateModes does not test the memory; the listing marks what matching then refuses.
+TEST(ToolReports, ModesMarksWhatMatchingRefuses) {
+    const json small = json::parse(RunTool({"--json", "--memory", "2M", "modes"}).out);
+    int refused = 0;
+    bool big_refused = false;
+    for (const json& mode : small["modes"]) {
+        const auto& w = mode["words"];
+        // Matching's own test: the lines of the pitch in the memory cover the height.
+        const bool fits = 2 * 1024 * 1024 / w[4].get<uint32_t>() >= w[3].get<uint32_t>();
+        EXPECT_EQ(mode["fits_memory"], fits) << w;
+        refused += fits ? 0 : 1;
+        if (w[2] == 1152 && w[3] == 864 && w[6] == 32) big_refused = !fits;
+    }
+    EXPECT_TRUE(big_refused);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(RunTool({"--json", "--memory", "2M", "match", "1152x864x32"}).status, 0);
+    auto text = RunTool({"--memory", "2M", "modes"});
+    EXPECT_TRUE(Has(text.out,
+                    "1152 x 864   60 Hz  line  4608 bytes (1152 pixels), 455 lines  "
+                    "* too large: matching refuses it"))
+        << text.out;
+    EXPECT_FALSE(Has(RunTool({"modes"}).out, "too large"));
+}
+
+TEST(ToolReports, SettingsFileMemorySizeReplacedIsSaid) {
+    tool_support::ScratchDir dir;
+    const std::string reg = (dir / "board.reg").string();
+    auto store = [&](const char* size) {
+        ASSERT_EQ(RunTool({"--registry", reg, "--number",
+                           std::string("HardwareInformation.MemorySize=") + size, "info"})
+                      .status,
+                  0);
+    };
+    store("0x400000");
+    EXPECT_EQ(RunTool({"--registry", reg, "--memory", "4M", "info"}).err, "") << "they agree";
+    store("0x1000000");
+    auto replaced = RunTool({"--registry", reg, "--memory", "4M", "info"});
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_TRUE(Has(replaced.err,
+                    "its HardwareInformation.MemorySize of 16777216 bytes is "
+                    "replaced by the board's 4194304"))
+        << replaced.err;
+    EXPECT_TRUE(Has(replaced.out, "4194304")) << replaced.out;
+}
+
+TEST(ToolReports, EmptyRequestAndContextSize) {
+    auto run = RunTool({"context"});
+    EXPECT_TRUE(Has(run.out, "CurrentRequest     0 x 0 x 0 pitch")) << run.out;
+    auto demo = RunTool({"demo"});
+    const std::string size =
+        sizeof(TimingContext) == 228 ? "context (228 bytes)" : "bytes, 228 on i386, the target)";
+    EXPECT_TRUE(Has(demo.out, size)) << demo.out;
+}
+
+}  // namespace
