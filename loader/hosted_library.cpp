@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -79,12 +80,10 @@ int Protection(uint32_t characteristics) {
     return prot;
 }
 
-// Everything a loader must refuse before it maps anything.
+// What this loader refuses before it maps anything, beyond what PeImage refuses: imports it does
+// not provide, and an entry that is not code.
 void Check(const PeImage& pe, const std::string& path, size_t page) {
     auto fail = [&](const std::string& reason) { throw std::runtime_error(path + ": " + reason); };
-    if ((pe.characteristics & PeImage::kDll) == 0) fail("not a DLL");
-    if ((pe.characteristics & PeImage::kRelocsStripped) != 0 || pe.relocations.empty())
-        fail("its base relocations are stripped, so it cannot be moved from its preferred base");
     if (pe.section_alignment == 0 || pe.section_alignment % page != 0)
         fail("its sections are not aligned to pages");
     for (const PeImport& import : pe.imports)
@@ -149,7 +148,8 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path) {
     for (const PeSection& s : pe.sections) {
         const size_t length = (std::max<size_t>(s.virtual_size, 1) + page - 1) / page * page;
         if (mprotect(base + s.virtual_address, length, Protection(s.characteristics)) != 0)
-            throw std::runtime_error(path + ": section " + s.name + " cannot be protected");
+            throw std::runtime_error(path + ": " + s.label + " cannot be protected (" +
+                                     std::strerror(errno) + ")");
     }
     library->entry_ = library->base_ + pe.FindExport(kEntryName)->rva;
     library->trap_ = std::make_unique<PortTrap>(library->base_, library->base_ + library->size_);

@@ -1,7 +1,8 @@
-// A 32-bit PE image (a Windows DLL) read from its file: the headers, the sections laid out at
-// their virtual addresses, and the three tables a loader needs: the base relocations, the
-// imports and the exports. Everything is checked against the file and the image size, so a
-// damaged file is refused with a reason instead of being read past its end.
+// A 32-bit kernel-mode DLL read from its file for the tool's loader: the headers, the sections
+// laid out at their virtual addresses, and the three tables a loader needs: the base
+// relocations, the imports and the exports. The freestanding reader (pe_reader.h) checks it all,
+// and the kernel-mode rules (pe_kernel_rules.h) say what such a DLL must be; this wrapper turns
+// their answer into an exception naming the file and the reason.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,12 @@ class PeError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A section that occupies memory (empty ones are left out).
 struct PeSection {
     std::string name;
+    std::string label;  // how messages name it: "section 3 (.text)", "section 3 (no name)"
     uint32_t virtual_address = 0;
-    uint32_t virtual_size = 0;
+    uint32_t virtual_size = 0;  // what it occupies: VirtualSize, or the raw size when that is 0
     uint32_t characteristics = 0;
 
     static constexpr uint32_t kExecute = 0x20000000;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/entry_run.h"
+#include "fuzz/pe_reader_check.h"
 #include "fuzz/reg_file_check.h"
 
 namespace {
@@ -49,6 +50,16 @@ TEST(FuzzCorpus, RegFileInputsAreRefusedOrWrittenBackAlike) {
         SCOPED_TRACE(file.filename().string());
         const std::vector<uint8_t> bytes = Bytes(file);
         EXPECT_EQ(fuzz::CheckRegFileInput(bytes.data(), bytes.size()), "");
+    }
+}
+
+TEST(FuzzCorpus, PeReaderInputsAreRefusedOrReadWithinTheImage) {
+    const std::vector<fs::path> files = CorpusFiles("pe_reader");
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::vector<uint8_t> bytes = Bytes(file);
+        EXPECT_EQ(fuzz::CheckPeReaderInput(bytes.data(), bytes.size()), "");
     }
 }
 
