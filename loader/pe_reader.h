@@ -20,7 +20,10 @@
 // does grows with the file's size only: at most 96 sections, and the import and export tables
 // may list no more entries than the file has room for.
 //
-// The file's bytes must stay in place while the Image and the names it hands out are used.
+// The file's bytes must stay in place while the Image and the names it hands out are used. An
+// Image holds the placement of every section, about 1.6 KiB: a kernel keeps it off a small
+// stack. Its sources are pe_error.cpp, pe_reader.cpp and pe_kernel_rules.cpp (the CMake list
+// RUZIRU_PE_READER_SOURCES), which need nothing from a C library, not even memcpy.
 #pragma once
 
 #include <stddef.h>

@@ -1,0 +1,58 @@
+// The tool's --library loader on images made byte by byte (only the i386 build hosts a DLL): the
+// reader's refusals reach the user as one error line naming the file, and an image with no
+// relocations that does not claim them stripped is loaded and run away from its preferred base.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pe_image_builder.h"
+#include "tool_support.h"
+
+namespace {
+
+using pe_fixture::Build;
+using pe_fixture::ImageSpec;
+using pe_fixture::KernelDll;
+using tool_support::RunTool;
+using tool_support::ScratchDir;
+using tool_support::WriteFile;
+
+std::string AsText(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// RUZIRU2 of the fixture answers every call with the word at kValueRva, 0x1000; the image without
+// relocations answers with an immediate instead.
+TEST(PeLoaderTool, ImagesWithAndWithoutRelocationsRun) {
+    if (!RUZIRU_32BIT) GTEST_SKIP() << "only the i386 build hosts the DLL";
+    ImageSpec unmoved = KernelDll();
+    unmoved.sections.pop_back();
+    unmoved.directories[5] = {};
+    unmoved.section(".text").data = {0xB8, 0x00, 0x10, 0x00, 0x00, 0xC2, 0x10, 0x00};
+    for (const ImageSpec& spec : {KernelDll(), unmoved}) {
+        ScratchDir dir;
+        WriteFile(dir / "fixture.dll", AsText(Build(spec)));
+        auto run = RunTool({"--library", (dir / "fixture.dll").string(), "--json", "script"},
+                           "call 0x200 0\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), 1u) << run.out;
+        EXPECT_EQ(lines[0]["result"], 0x1000);
+    }
+}
+
+TEST(PeLoaderTool, ARefusalIsOneLineNamingTheFile) {
+    if (!RUZIRU_32BIT) GTEST_SKIP() << "only the i386 build hosts the DLL";
+    ImageSpec spec = KernelDll();
+    spec.section(".text").characteristics |= 0x80000000;
+    ScratchDir dir;
+    const std::string path = (dir / "bad.dll").string();
+    WriteFile(path, AsText(Build(spec)));
+    auto run = RunTool({"--library", path, "--json", "call", "0", "0"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "error: " + path + ": section 0 (.text) is writable and executable\n");
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+}  // namespace
