@@ -1,5 +1,7 @@
 #include "loader/hosted_library.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "loader/pe_image.h"
@@ -10,10 +12,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+        const int protection = Protection(s.characteristics);
+        if (mprotect(base + s.virtual_address, length, protection) != 0)
+            throw std::runtime_error(path + ": " + s.label + " cannot be protected (" +
+                                     std::strerror(errno) + ")");
+        if ((protection & PROT_EXEC) != 0 && (protection & PROT_READ) != 0 && s.virtual_size != 0)
+            code.push_back({library->base_ + s.virtual_address,
+                            library->base_ + s.virtual_address + s.virtual_size, protection});
 #include <cstring>
 #include <exception>
 
+#include "board/board.h"
+#include "loader/port_instruction.h"
 #include "platform/platform.h"
 
 namespace loader {
@@ -72,6 +82,20 @@ void* ServiceFor(const PeImport& import, const std::string& path) {
                              "EngMultiByteToUnicodeN of win32k.sys)");
 }
 
+// The board the platform functions reach now; an empty slot reads as an open bus, as the
+// board's own platform functions answer.
+class AttachedBoard final : public PortBus {
+  public:
+    uint32_t In(uint16_t port, unsigned bits) override {
+        board::Board* board = board::Board::attached();
+        return board != nullptr ? board->in(port, bits) : PortMask(bits);
+    }
+    void Out(uint16_t port, unsigned bits, uint32_t value) override {
+        if (board::Board* board = board::Board::attached()) board->out(port, bits, value);
+    }
+};
+AttachedBoard g_attached_board;
+
 int Protection(uint32_t characteristics) {
     int prot = PROT_NONE;
     if (characteristics & PeSection::kRead) prot |= PROT_READ;
@@ -114,7 +138,8 @@ uintptr_t MapAwayFrom(uint32_t preferred, size_t size) {
 
 const bool HostedLibrary::kSupported = true;
 
-std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path) {
+std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, PortSites sites,
+                                                   PortBus* bus) {
     if (loaded_ != nullptr) throw std::logic_error("a library is hosted already");
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     PeImage pe = PeImage::Read(path);
@@ -145,14 +170,26 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path) {
 
     // Headers read-only, each section as its flags say, page by page.
     mprotect(base, library->size_, PROT_READ);
+    std::vector<CodeRegion> code;
     for (const PeSection& s : pe.sections) {
         const size_t length = (std::max<size_t>(s.virtual_size, 1) + page - 1) / page * page;
+<<<<<<< HEAD
         if (mprotect(base + s.virtual_address, length, Protection(s.characteristics)) != 0)
             throw std::runtime_error(path + ": " + s.label + " cannot be protected (" +
                                      std::strerror(errno) + ")");
+=======
+        const int protection = Protection(s.characteristics);
+        if (mprotect(base + s.virtual_address, length, protection) != 0)
+            throw std::runtime_error(path + ": section " + s.name + " cannot be protected");
+        if ((protection & PROT_EXEC) != 0 && (protection & PROT_READ) != 0 && s.virtual_size != 0)
+            code.push_back({library->base_ + s.virtual_address,
+                            library->base_ + s.virtual_address + s.virtual_size, protection});
+>>>>>>> cae8c28 (wip port patching)
     }
     library->entry_ = library->base_ + pe.FindExport(kEntryName)->rva;
-    library->trap_ = std::make_unique<PortTrap>(library->base_, library->base_ + library->size_);
+    library->trap_ = std::make_unique<PortTrap>(
+        library->base_, library->base_ + library->size_, std::move(code),
+        bus != nullptr ? *bus : g_attached_board, sites == PortSites::kPatched);
     loaded_ = library.get();
     return library;
 }
@@ -173,6 +210,18 @@ int32_t HostedLibrary::Call(TimingContext* context, uint32_t function, uint32_t 
     }
 }
 
+uint64_t HostedLibrary::trapped_accesses() const {
+    return trap_->trapped_accesses();
+}
+
+std::vector<uint32_t> HostedLibrary::patched_sites() const {
+    std::vector<uint32_t> sites;
+    if (const PortPatcher* patcher = trap_->patcher())
+        for (size_t i = 0; i < patcher->patched(); ++i)
+            sites.push_back(static_cast<uint32_t>(patcher->site(i) - base_));
+    return sites;
+}
+
 bool HostedLibrary::Contains(const void* address, size_t size) const {
     const auto at = reinterpret_cast<uintptr_t>(address);
     return at >= base_ && size <= size_ && at - base_ <= size_ - size;
@@ -186,7 +235,7 @@ namespace loader {
 
 const bool HostedLibrary::kSupported = false;
 
-std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path) {
+std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, PortSites, PortBus*) {
     throw std::runtime_error(path + ": only the i386 build can host the library's DLL");
 }
 HostedLibrary::~HostedLibrary() = default;
@@ -196,7 +245,24 @@ int32_t HostedLibrary::Call(TimingContext*, uint32_t, uint32_t, void*) {
 bool HostedLibrary::Contains(const void*, size_t) const {
     return false;
 }
+uint64_t HostedLibrary::trapped_accesses() const {
+    return 0;
+}
+std::vector<uint32_t> HostedLibrary::patched_sites() const {
+    return {};
+}
 
 }  // namespace loader
 
 #endif
+
+namespace loader {
+
+HostedLibrary::PortSites HostedLibrary::DefaultPortSites() {
+    const char* trap_only = std::getenv("RUZIRU_PORT_TRAP_ONLY");
+    return trap_only != nullptr && *trap_only != '\0' && std::strcmp(trap_only, "0") != 0
+               ? PortSites::kTrapped
+               : PortSites::kPatched;
+}
+
+}  // namespace loader

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "loader/port_bus.h"
 #include "loader/port_trap.h"
 
 struct TimingContext;
@@ -20,10 +22,19 @@ class HostedLibrary {
     // Only the 32-bit x86 build can run the image's code.
     static const bool kSupported;
 
+    // How the image's port instructions reach the bus: each site patched on its first access to
+    // jump to a thunk when its form allows, or every access by the trap.
+    enum class PortSites { kPatched, kTrapped };
+    // kTrapped when the environment's RUZIRU_PORT_TRAP_ONLY is set and not "0", else kPatched.
+    static PortSites DefaultPortSites();
+
     // Loads the DLL at path. Throws std::runtime_error naming the file and the reason when it
     // is not such an image (truncated, for another machine, imports the loader does not
     // provide, no RUZIRU2) or when this build cannot host it; nothing of it has run then.
-    static std::unique_ptr<HostedLibrary> Load(const std::string& path);
+    // The image's port accesses go to `bus`, or to the attached board when it is null.
+    static std::unique_ptr<HostedLibrary> Load(const std::string& path,
+                                               PortSites sites = DefaultPortSites(),
+                                               PortBus* bus = nullptr);
     ~HostedLibrary();
     HostedLibrary(const HostedLibrary&) = delete;
     HostedLibrary& operator=(const HostedLibrary&) = delete;
@@ -38,6 +49,12 @@ class HostedLibrary {
     bool Contains(const void* address, size_t size) const;
     uintptr_t base() const { return base_; }
     uint32_t preferred_base() const { return preferred_base_; }
+    size_t size() const { return size_; }
+
+    // Port instructions that faulted since the load (a patched site once, on its first access),
+    // and the offsets in the image of the sites patched so far.
+    uint64_t trapped_accesses() const;
+    std::vector<uint32_t> patched_sites() const;
 
   private:
     HostedLibrary() = default;

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "board/board.h"
-
 #if defined(__i386__) && defined(__linux__)
 
 #include <signal.h>
@@ -12,75 +10,47 @@
 #include <cstdio>
 #include <cstring>
 
+#include "loader/port_instruction.h"
+
 namespace loader {
 
 namespace {
 
-constexpr uint8_t kOperandSizePrefix = 0x66;
-constexpr uint8_t kInImmediate = 0xE4;   // E4 in al,imm8; E5 in eax,imm8
-constexpr uint8_t kOutImmediate = 0xE6;  // E6 out imm8,al; E7 out imm8,eax
-constexpr uint8_t kInDx = 0xEC;          // EC in al,dx; ED in eax,dx
-constexpr uint8_t kOutDx = 0xEE;         // EE out dx,al; EF out dx,eax
 constexpr int kTrappedSignals[] = {SIGSEGV, SIGILL, SIGFPE, SIGBUS, SIGTRAP};
 constexpr size_t kSignalCount = sizeof kTrappedSignals / sizeof kTrappedSignals[0];
+constexpr size_t kSignalStackSize = 256 * 1024;
+constexpr uint8_t kBreakpoint = 0xCC;
 
 // One trap at a time: the process hosts one image, and calls into it never overlap.
 uintptr_t g_begin = 0;
 uintptr_t g_end = 0;
+const CodeRegion* g_code = nullptr;
+size_t g_code_count = 0;
+PortBus* g_bus = nullptr;
+PortPatcher* g_patcher = nullptr;
+uint64_t g_trapped = 0;
 sigjmp_buf* g_jump = nullptr;
 char g_reason[512];
 struct sigaction g_previous[kSignalCount];
+stack_t g_previous_stack;
 
-struct PortInstruction {
-    bool input = false;
-    unsigned bits = 8;
-    bool port_in_dx = false;
-    uint8_t immediate_port = 0;
-    unsigned length = 0;
-};
-
-// The in/out forms at `code` (room bytes readable): the operand-size prefix turns the wide
-// forms from 32 into 16 bits; the byte forms stay 8 bits.
-bool DecodePortInstruction(const uint8_t* code, uintptr_t room, PortInstruction& p) {
-    unsigned at = 0;
-    bool operand16 = false;
-    if (room > 0 && code[0] == kOperandSizePrefix) {
-        operand16 = true;
-        at = 1;
-    }
-    if (at >= room) return false;
-    const uint8_t opcode = code[at];
-    const uint8_t form = opcode & 0xFE;
-    if (form != kInImmediate && form != kOutImmediate && form != kInDx && form != kOutDx)
-        return false;
-    p.input = form == kInImmediate || form == kInDx;
-    p.port_in_dx = form == kInDx || form == kOutDx;
-    p.bits = (opcode & 1) == 0 ? 8 : operand16 ? 16 : 32;
-    p.length = at + 1;
-    if (!p.port_in_dx) {
-        if (p.length >= room) return false;
-        p.immediate_port = code[p.length];
-        p.length += 1;
-    }
-    return true;
-}
-
-uint32_t Mask(unsigned bits) {
-    return bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+// The executable region holding `at`, or null: only its bytes are known to be readable.
+const CodeRegion* CodeAt(uintptr_t at) {
+    for (size_t i = 0; i < g_code_count; ++i)
+        if (at >= g_code[i].begin && at < g_code[i].end) return &g_code[i];
+    return nullptr;
 }
 
 void Perform(const PortInstruction& p, mcontext_t& machine) {
     greg_t& eax = machine.gregs[REG_EAX];
     const uint16_t port =
         p.port_in_dx ? static_cast<uint16_t>(machine.gregs[REG_EDX] & 0xFFFF) : p.immediate_port;
-    const uint32_t mask = Mask(p.bits);
-    board::Board* board = board::Board::attached();
+    const uint32_t mask = PortMask(p.bits);
     if (p.input) {
-        // An empty slot reads as an open bus, as the board's own platform functions answer.
-        const uint32_t value = board != nullptr ? board->in(port, p.bits) & mask : mask;
+        const uint32_t value = g_bus->In(port, p.bits) & mask;
         eax = static_cast<greg_t>((static_cast<uint32_t>(eax) & ~mask) | value);
-    } else if (board != nullptr) {
-        board->out(port, p.bits, static_cast<uint32_t>(eax) & mask);
+    } else {
+        g_bus->Out(port, p.bits, static_cast<uint32_t>(eax) & mask);
     }
 }
 
@@ -103,14 +73,22 @@ const char* Describe(int signal) {
     siglongjmp(*g_jump, 1);
 }
 
-// Runs on the faulting thread's stack, and so does the board access it makes. That is sound
-// because the fault is synchronous: it comes from an instruction of the image, which holds no
-// lock of the C library and never runs inside the board's own code.
+// A breakpoint reports the address after it; the instruction is the byte before, when that is
+// the image's int3.
+uintptr_t FaultingInstruction(int signal, uintptr_t at) {
+    if (signal == SIGTRAP && at > 0 && CodeAt(at - 1) != nullptr &&
+        *reinterpret_cast<const uint8_t*>(at - 1) == kBreakpoint)
+        return at - 1;
+    return at;
+}
+
+// Runs on the trap's own stack, and so does the board access it makes. That is sound because
+// the fault is synchronous: it comes from an instruction of the image, which holds no lock of
+// the C library and never runs inside the board's own code.
 __attribute__((force_align_arg_pointer)) void OnFault(int signal, siginfo_t*, void* raw) {
     auto* context = static_cast<ucontext_t*>(raw);
     greg_t& eip = context->uc_mcontext.gregs[REG_EIP];
     const uintptr_t at = static_cast<uint32_t>(eip);
-    const bool in_image = at >= g_begin && at < g_end;
     if (g_jump == nullptr) {
         // Not ours: the default action, once the faulting instruction runs again.
         for (size_t i = 0; i < kSignalCount; ++i)
@@ -118,9 +96,13 @@ __attribute__((force_align_arg_pointer)) void OnFault(int signal, siginfo_t*, vo
         if (signal == SIGTRAP) raise(signal);
         return;
     }
+    const CodeRegion* code = CodeAt(at);
     PortInstruction p;
-    if (signal == SIGSEGV && in_image &&
-        DecodePortInstruction(reinterpret_cast<const uint8_t*>(at), g_end - at, p)) {
+    if (signal == SIGSEGV && code != nullptr &&
+        DecodePortInstruction(reinterpret_cast<const uint8_t*>(at), code->end - at, p)) {
+        ++g_trapped;
+        // A patched site runs again as its jump, and the thunk makes the access.
+        if (g_patcher != nullptr && g_patcher->Patch(at, *code)) return;
         try {
             Perform(p, context->uc_mcontext);
         } catch (const std::exception& e) {
@@ -130,26 +112,41 @@ __attribute__((force_align_arg_pointer)) void OnFault(int signal, siginfo_t*, vo
         eip = static_cast<greg_t>(at + p.length);
         return;
     }
-    if (in_image)
+    const uintptr_t instruction = FaultingInstruction(signal, at);
+    if (instruction >= g_begin && instruction < g_end)
         std::snprintf(g_reason, sizeof g_reason,
                       "the library faulted at offset %#x of its image (%s)",
-                      static_cast<unsigned>(at - g_begin), Describe(signal));
+                      static_cast<unsigned>(instruction - g_begin), Describe(signal));
     else
         std::snprintf(g_reason, sizeof g_reason,
                       "a fault at %#x, outside the library's image, during a call of it (%s)",
-                      static_cast<unsigned>(at), Describe(signal));
+                      static_cast<unsigned>(instruction), Describe(signal));
     Leave();
 }
 
 }  // namespace
 
-PortTrap::PortTrap(uintptr_t begin, uintptr_t end) {
+PortTrap::PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code, PortBus& bus,
+                   bool patch_sites)
+    : code_(std::move(code)) {
     if (g_end != 0) throw std::logic_error("one hosted image at a time");
+    if (patch_sites) patcher_ = std::make_unique<PortPatcher>(bus);
+    signal_stack_ = std::make_unique<char[]>(kSignalStackSize);
+    stack_t stack{};
+    stack.ss_sp = signal_stack_.get();
+    stack.ss_size = kSignalStackSize;
+    if (sigaltstack(&stack, &g_previous_stack) != 0)
+        throw std::runtime_error("no stack for the port trap");
     g_begin = begin;
     g_end = end;
+    g_code = code_.data();
+    g_code_count = code_.size();
+    g_bus = &bus;
+    g_patcher = patcher_.get();
+    g_trapped = 0;
     struct sigaction action {};
     action.sa_sigaction = OnFault;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < kSignalCount; ++i)
         sigaction(kTrappedSignals[i], &action, &g_previous[i]);
@@ -158,7 +155,16 @@ PortTrap::PortTrap(uintptr_t begin, uintptr_t end) {
 PortTrap::~PortTrap() {
     for (size_t i = 0; i < kSignalCount; ++i)
         sigaction(kTrappedSignals[i], &g_previous[i], nullptr);
+    sigaltstack(&g_previous_stack, nullptr);
     g_begin = g_end = 0;
+    g_code = nullptr;
+    g_code_count = 0;
+    g_bus = nullptr;
+    g_patcher = nullptr;
+}
+
+uint64_t PortTrap::trapped_accesses() const {
+    return g_trapped;
 }
 
 sigjmp_buf* PortTrap::Arm(sigjmp_buf* jump) {
@@ -189,10 +195,13 @@ void PortTrap::Abandon(const std::string& reason) {
 namespace loader {
 
 // No build but the i386 one runs the image's code.
-PortTrap::PortTrap(uintptr_t, uintptr_t) {
+PortTrap::PortTrap(uintptr_t, uintptr_t, std::vector<CodeRegion>, PortBus&, bool) {
     throw std::runtime_error("port instructions are trapped only in the i386 build");
 }
 PortTrap::~PortTrap() = default;
+uint64_t PortTrap::trapped_accesses() const {
+    return 0;
+}
 sigjmp_buf* PortTrap::Arm(sigjmp_buf*) {
     return nullptr;
 }

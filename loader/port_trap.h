@@ -1,20 +1,29 @@
-// Port instructions of a hosted DLL, carried out on the virtual board. In user mode `in` and
-// `out` fault (the process has no I/O permission, and must never be given any: the machine's
-// real ports are behind them). The fault handler decodes the instruction, performs the access
-// on the attached board and resumes after it. Any other fault inside the image ends the call
-// with an error naming the offset. Only the i386 build has the handler.
+// Port instructions of a hosted DLL, carried out on a port bus. In user mode `in` and `out`
+// fault (the process has no I/O permission, and must never be given any: the machine's real
+// ports are behind them). The fault handler decodes the instruction, performs the access on the
+// bus and resumes after it; with patching on, it first rewrites a site of a known form to jump
+// to a thunk (loader/port_patch.h), so that the site faults once only. Any other fault inside
+// the image ends the call with an error naming the offset. The handler runs on a stack of its
+// own, so that a DLL that ran out of stack is reported too. Only the i386 build has it.
 #pragma once
 
 #include <csetjmp>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "loader/port_bus.h"
+#include "loader/port_patch.h"
 
 namespace loader {
 
 class PortTrap {
   public:
-    // Routes faults in [begin, end), the mapped image, while calls run through Enter().
-    PortTrap(uintptr_t begin, uintptr_t end);
+    // Routes faults in [begin, end), the mapped image, while calls run through Run(). Port
+    // instructions are decoded only inside `code`, the image's executable sections.
+    PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code, PortBus& bus,
+             bool patch_sites);
     ~PortTrap();
     PortTrap(const PortTrap&) = delete;
     PortTrap& operator=(const PortTrap&) = delete;
@@ -34,10 +43,19 @@ class PortTrap {
     // From a service the image called into: leaves the running call with this error.
     [[noreturn]] static void Abandon(const std::string& reason);
 
+    // The port instructions that faulted (each patched site once, on its first access), and the
+    // sites patched, since the trap was set.
+    uint64_t trapped_accesses() const;
+    const PortPatcher* patcher() const { return patcher_.get(); }
+
   private:
     sigjmp_buf* Arm(sigjmp_buf* jump);
     void Disarm(sigjmp_buf* outer);
     [[noreturn]] void Abandoned(sigjmp_buf* outer);
+
+    std::vector<CodeRegion> code_;
+    std::unique_ptr<PortPatcher> patcher_;
+    std::unique_ptr<char[]> signal_stack_;
 };
 
 }  // namespace loader

@@ -1,10 +1,12 @@
 // The nt build's ruziru.dll against the built-in library: the same scripts run on the same
 // boards both ways must give the same bytes: every JSON line (results, records, the context,
 // the registers, the encoder, cost), the exit status and stderr, and the files the board writes
-// (the settings file, the port trace, the bus waveform). One script per board, since each
-// trapped port access costs microseconds.
+// (the settings file, the port trace, the bus waveform). The DLL's port sites are patched to
+// thunks, as the tool does by default; one board runs with the trap alone, where each access
+// costs microseconds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,11 +69,13 @@ struct Board {
     const char* name;
     std::vector<std::string> options;
     std::string (*script)();
-    bool files = false;  // also compare the port trace and the bus waveform
+    bool files = false;         // also compare the port trace and the bus waveform
+    bool trapped_only = false;  // the DLL's port sites left unpatched, every access trapped
 };
 
 const Board kBoards[] = {
     {"Calls", {}, [] { return Script("calls.script"); }, true},
+    {"CallsTrapped", {}, [] { return Script("calls.script"); }, true, true},
     {"EveryRowAt16", {}, [] { return EveryRow({16}); }},
     {"EveryRowAt8And32NoTv",
      {"--no-tv", "--memory", "4M"},
@@ -131,7 +135,9 @@ Outcome RunBoard(const Board& board, const std::string& script, bool hosted) {
                     {"--trace", (dir / "trace").string(), "--vcd", (dir / "vcd").string()});
     if (hosted) args.insert(args.end(), {"--library", RUZIRU_NT_LIBRARY});
     args.insert(args.end(), {"--json", "script"});
+    if (hosted && board.trapped_only) setenv("RUZIRU_PORT_TRAP_ONLY", "1", 1);
     Outcome o{RunTool(args, script), ReadFile(dir / "settings.reg"), "", ""};
+    unsetenv("RUZIRU_PORT_TRAP_ONLY");
     if (board.files) {
         o.trace = ReadFile(dir / "trace");
         o.vcd = ReadFile(dir / "vcd");

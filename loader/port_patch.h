@@ -1,0 +1,66 @@
+// The port sites of a hosted DLL, rewritten so that an access needs no fault. A site the loader
+// knows is a port instruction followed by `ret` (or `ret imm16`) and the padding up to the next
+// function, five bytes or more in all: a `jmp rel32` to a thunk fits over it and no code jumps
+// into what it covers. The thunk keeps the flags, ECX and EDX, carries the access out on the
+// bus and runs the displaced `ret`. Any other site stays with the trap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "loader/port_bus.h"
+#include "loader/port_instruction.h"
+
+namespace loader {
+
+constexpr unsigned kJumpLength = 5;  // E9 rel32
+
+// A site's form: the instruction, and the `ret` after it (return_bytes 0 for `ret`, else the
+// immediate of `ret imm16`).
+struct PortSite {
+    PortInstruction instruction;
+    uint16_t return_bytes = 0;
+    unsigned return_length = 0;  // 1 or 3
+};
+
+// Whether the code at `code` (room bytes of executable code from there) is a site of a form
+// the loader patches: the port instruction, the return, and whole padding instructions up to
+// at least kJumpLength bytes.
+bool PatchableSite(const uint8_t* code, size_t room, PortSite& site);
+
+// One code region: a section of the image mapped executable, as the loader protected it.
+struct CodeRegion {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    int protection = 0;
+};
+
+// The thunks of one image on a page of their own, written while the page is read-write and run
+// once it is read-execute; the page goes when the patcher does. Only the i386 build has them.
+class PortPatcher {
+  public:
+    explicit PortPatcher(PortBus& bus);
+    ~PortPatcher();
+    PortPatcher(const PortPatcher&) = delete;
+    PortPatcher& operator=(const PortPatcher&) = delete;
+
+    // Rewrites the site at `at`, inside `region`, to jump to a new thunk. False, and nothing
+    // changed, when the site has no patchable form or no thunk is left. Safe in a signal
+    // handler: it allocates nothing and makes only system calls.
+    bool Patch(uintptr_t at, const CodeRegion& region);
+
+    size_t patched() const { return count_; }
+    // The start of patched site i in the image's memory.
+    uintptr_t site(size_t i) const;
+
+    struct Thunk;  // a site's descriptor, which its thunk hands to the access
+
+  private:
+    PortBus& bus_;
+    Thunk* thunks_ = nullptr;
+    uint8_t* page_ = nullptr;
+    size_t capacity_ = 0;
+    size_t count_ = 0;
+};
+
+}  // namespace loader

@@ -1,0 +1,185 @@
+// The nt build's DLL hosted in this process with its port sites patched: each site faults once,
+// on its first access, and jumps to its thunk after that; the trap alone (the switch) takes
+// every access. The mapped image is the file but for what the loader must change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "loader/hosted_library.h"
+#include "loader/pe_image.h"
+#include "ruziru/ruziru.h"
+#include "tool_support.h"
+
+namespace {
+
+using loader::HostedLibrary;
+
+#define SKIP_WITHOUT_DLL()                                                                \
+    do {                                                                                  \
+        if (!RUZIRU_32BIT) GTEST_SKIP() << "only the i386 build hosts the DLL";           \
+        if (!std::filesystem::exists(RUZIRU_NT_LIBRARY))                                  \
+            GTEST_SKIP() << RUZIRU_NT_LIBRARY << " is absent: build the nt preset first"; \
+    } while (0)
+
+// The board's ports as the DLL reaches them, counted.
+class CountingBus final : public loader::PortBus {
+  public:
+    explicit CountingBus(board::Board& board) : board_(board) {}
+    uint32_t In(uint16_t port, unsigned bits) override {
+        ++accesses;
+        return board_.in(port, bits);
+    }
+    void Out(uint16_t port, unsigned bits, uint32_t value) override {
+        ++accesses;
+        board_.out(port, bits, value);
+    }
+    uint64_t accesses = 0;
+
+  private:
+    board::Board& board_;
+};
+
+// The DLL on a board of its own, initialised as the tool does it.
+struct HostedSession {
+    explicit HostedSession(HostedLibrary::PortSites sites)
+        : board(board::BoardOptions{}),
+          attachment(board),
+          bus(board),
+          dll(HostedLibrary::Load(RUZIRU_NT_LIBRARY, sites, &bus)) {
+        context.assign(static_cast<size_t>(dll->Call(nullptr, RuziruGetContextSize, 0, nullptr)),
+                       0);
+        InitRecord init{0, 0, board::Board::kMiniportHandle, 0};
+        initialised = Call(RuziruInitialise, 0, &init);
+    }
+    int32_t Call(uint32_t function, uint32_t argument, void* buffer) {
+        return dll->Call(reinterpret_cast<TimingContext*>(context.data()), function, argument,
+                         buffer);
+    }
+    int32_t SetMode(uint32_t width, uint32_t height, uint32_t depth, uint32_t refresh) {
+        ModeRequest request{width, height, depth, 0, 0, 0, refresh, 0};
+        return Call(RuziruSetMode, 0, &request);
+    }
+
+    board::Board board;
+    board::Board::Attachment attachment;
+    CountingBus bus;
+    std::unique_ptr<HostedLibrary> dll;
+    std::vector<uint64_t> context;
+    int32_t initialised = 0;
+};
+
+// Once the start-up and a TV mode set have reached every port site of the DLL, no later call
+// faults: a monitor mode set, the enumeration and a TV mode set again run through the thunks
+// alone, each access reaching the bus. The trap alone takes each access by a fault.
+TEST(HostedPatching, AfterTheFirstCallsNoAccessTraps) {
+    SKIP_WITHOUT_DLL();
+    HostedSession patched(HostedLibrary::PortSites::kPatched);
+    ASSERT_EQ(patched.initialised, RuziruInitialised);
+    ASSERT_EQ(patched.SetMode(640, 480, 8, 60), 0);
+    const std::vector<uint32_t> sites = patched.dll->patched_sites();
+    EXPECT_EQ(sites.size(), 5u) << "the DLL's five port functions";
+    EXPECT_EQ(patched.dll->trapped_accesses(), sites.size()) << "each site faults once";
+    const uint64_t before = patched.bus.accesses;
+    ASSERT_EQ(patched.SetMode(1024, 768, 16, 75), 0);
+    ASSERT_EQ(patched.SetMode(640, 480, 16, 60), 0);
+    EXPECT_GT(patched.bus.accesses - before, 10000u);
+    EXPECT_EQ(patched.dll->trapped_accesses(), sites.size());
+    EXPECT_EQ(patched.dll->patched_sites(), sites);
+    patched.dll.reset();
+
+    HostedSession trapped(HostedLibrary::PortSites::kTrapped);
+    ASSERT_EQ(trapped.SetMode(1024, 768, 16, 75), 0);
+    EXPECT_EQ(trapped.dll->trapped_accesses(), trapped.bus.accesses);
+    EXPECT_GT(trapped.bus.accesses, 10000u);
+    EXPECT_TRUE(trapped.dll->patched_sites().empty());
+}
+
+uint32_t Word(const std::string& file, size_t at) {
+    uint32_t value = 0;
+    if (at + 4 <= file.size()) std::memcpy(&value, file.data() + at, 4);
+    return value;
+}
+
+// Every byte of the mapped image against the file, read here from the section table: only the
+// relocated addresses (moved by the distance from the preferred base), the import addresses the
+// loader bound, and the patched sites (a jump out of the image) differ. With `data_written`, the
+// writable sections, which the library's calls change, are left out.
+void ExpectTheFileButForTheLoadersChanges(const HostedLibrary& dll, bool data_written) {
+    const std::string file = tool_support::ReadFile(RUZIRU_NT_LIBRARY);
+    const loader::PeImage pe = loader::PeImage::Read(RUZIRU_NT_LIBRARY);
+    const auto* mapped = reinterpret_cast<const uint8_t*>(dll.base());
+
+    // What each byte of the image holds in the file (0 beyond a section's raw data).
+    std::vector<uint8_t> expected(dll.size(), 0);
+    const uint32_t pe_at = Word(file, 0x3C);
+    const auto sections = static_cast<uint16_t>(Word(file, pe_at + 6));
+    const auto optional_size = static_cast<uint16_t>(Word(file, pe_at + 20));
+    const uint32_t headers = Word(file, pe_at + 24 + 60);
+    std::memcpy(expected.data(), file.data(), headers);
+    for (uint32_t i = 0; i < sections; ++i) {
+        const size_t header = pe_at + 24 + optional_size + 40 * i;
+        const uint32_t virtual_size = Word(file, header + 8), rva = Word(file, header + 12);
+        const uint32_t raw_size = Word(file, header + 16), raw = Word(file, header + 20);
+        const uint32_t copied = std::min(raw_size, virtual_size);
+        ASSERT_TRUE(size_t{rva} + copied <= expected.size() && size_t{raw} + copied <= file.size());
+        std::memcpy(expected.data() + rva, file.data() + raw, copied);
+    }
+
+    std::vector<bool> changed(dll.size(), false);
+    if (data_written)
+        for (const loader::PeSection& s : pe.sections)
+            if ((s.characteristics & loader::PeSection::kWrite) != 0)
+                for (uint32_t i = 0; i < s.virtual_size; ++i)
+                    changed[s.virtual_address + i] = true;
+    const uint32_t delta = static_cast<uint32_t>(dll.base()) - pe.image_base;
+    for (uint32_t rva : pe.relocations) {
+        uint32_t word;
+        std::memcpy(&word, expected.data() + rva, 4);
+        word += delta;
+        std::memcpy(expected.data() + rva, &word, 4);
+    }
+    for (const loader::PeImport& import : pe.imports)
+        for (uint32_t i = 0; i < 4; ++i)
+            changed[import.iat_rva + i] = true;
+    const std::vector<uint32_t> sites = dll.patched_sites();
+    for (uint32_t site : sites) {
+        EXPECT_EQ(mapped[site], 0xE9) << "jmp rel32 at " << site;
+        uint32_t rel;
+        std::memcpy(&rel, mapped + site + 1, 4);
+        const uintptr_t target = dll.base() + site + 5 + rel;
+        EXPECT_FALSE(dll.Contains(reinterpret_cast<const void*>(target), 1))
+            << "the thunk lies outside the image";
+        for (uint32_t i = 0; i < 5; ++i)
+            changed[site + i] = true;
+    }
+    size_t differences = 0;
+    for (size_t i = 0; i < dll.size(); ++i)
+        if (!changed[i] && mapped[i] != expected[i] && ++differences <= 5)
+            ADD_FAILURE() << "offset " << i << ": mapped " << int{mapped[i]} << ", file "
+                          << int{expected[i]};
+    EXPECT_EQ(differences, 0u);
+}
+
+// Just loaded, nothing has run: every section as in the file. After a TV mode set, which
+// patched every site, the code and constant sections still are.
+TEST(HostedPatching, TheMappedImageIsTheFileButForRelocationsImportsAndPatchedSites) {
+    SKIP_WITHOUT_DLL();
+    board::Board board;
+    board::Board::Attachment attachment(board);
+    auto dll = HostedLibrary::Load(RUZIRU_NT_LIBRARY, HostedLibrary::PortSites::kPatched);
+    ExpectTheFileButForTheLoadersChanges(*dll, false);
+    dll.reset();
+
+    HostedSession session(HostedLibrary::PortSites::kPatched);
+    ASSERT_EQ(session.SetMode(640, 480, 8, 60), 0);
+    ASSERT_EQ(session.dll->patched_sites().size(), 5u);
+    ExpectTheFileButForTheLoadersChanges(*session.dll, true);
+}
+
+}  // namespace
