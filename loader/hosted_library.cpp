@@ -67,17 +67,17 @@ const Service kServices[] = {
     {"EngMultiByteToUnicodeN", reinterpret_cast<void*>(&HostedMultiByteToUnicodeN)},
 };
 
-bool SameName(const std::string& a, const char* b) {
-    return strcasecmp(a.c_str(), b) == 0;
+bool SameName(std::string_view a, const char* b) {
+    return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
 void* ServiceFor(const PeImport& import, const std::string& path) {
     if (SameName(import.module, kEngineModule) && !import.name.empty())
         for (const Service& s : kServices)
             if (import.name == s.name) return s.address;
-    const std::string what =
-        import.name.empty() ? "ordinal " + std::to_string(import.ordinal) : "'" + import.name + "'";
-    throw std::runtime_error(path + ": imports " + what + " from " + import.module +
+    const std::string what = import.name.empty() ? "ordinal " + std::to_string(import.ordinal)
+                                                 : "'" + std::string(import.name) + "'";
+    throw std::runtime_error(path + ": imports " + what + " from " + std::string(import.module) +
                              ", which the loader does not provide (only EngDeviceIoControl and "
                              "EngMultiByteToUnicodeN of win32k.sys)");
 }

@@ -11,8 +11,8 @@ namespace {
 // The file is read whole: a DLL's file is no larger than its image, give or take its debug data.
 constexpr size_t kMaxFileSize = size_t{64} << 20;
 
-std::string Str(const pe::Text& text) {
-    return std::string(text.bytes, text.length);
+std::string_view View(const pe::Text& text) {
+    return {text.bytes, text.length};
 }
 
 [[noreturn]] void Refuse(const std::string& what, const pe::Error& error) {
@@ -42,13 +42,15 @@ PeImage PeImage::Read(const std::string& path) {
     return Parse(std::vector<uint8_t>(bytes.begin(), bytes.end()), path);
 }
 
-PeImage PeImage::Parse(const std::vector<uint8_t>& file, const std::string& what) {
+PeImage PeImage::Parse(std::vector<uint8_t> file, const std::string& what) {
+    PeImage result;
+    result.file = std::move(file);
     pe::Image image;
-    if (pe::Error e = image.Open({file.data(), file.size()}); !e.ok()) Refuse(what, e);
+    if (pe::Error e = image.Open({result.file.data(), result.file.size()}); !e.ok())
+        Refuse(what, e);
     if (pe::Error e = pe::CheckKernelImage(image); !e.ok()) Refuse(what, e);
 
     const pe::Headers& h = image.headers();
-    PeImage result;
     result.machine = h.machine;
     result.characteristics = h.characteristics;
     result.subsystem = h.subsystem;
@@ -68,15 +70,15 @@ PeImage PeImage::Parse(const std::vector<uint8_t>& file, const std::string& what
         result.relocations.push_back(rva);
     pe::Import import;
     for (pe::Imports i = image.imports(); i.Next(&import);)
-        result.imports.push_back({Str(import.module), Str(import.name),
+        result.imports.push_back({View(import.module), View(import.name),
                                   import.by_ordinal ? import.ordinal : 0, import.iat_rva});
     pe::Export e;
     for (pe::Exports x = image.exports(); x.Next(&e);)
-        result.exports.push_back({Str(e.name), e.rva, e.forwarded});
+        result.exports.push_back({View(e.name), e.rva, e.forwarded});
     return result;
 }
 
-const PeExport* PeImage::FindExport(const std::string& name) const {
+const PeExport* PeImage::FindExport(std::string_view name) const {
     for (const PeExport& e : exports)
         if (e.name == name) return &e;
     return nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace loader {
@@ -31,16 +32,17 @@ struct PeSection {
     static constexpr uint32_t kWrite = 0x80000000;
 };
 
-// One imported function, by name; the loader writes its address at iat_rva.
+// One imported function, by name; the loader writes its address at iat_rva. The names point into
+// the PeImage's copy of the file, so that an image's memory stays within its file's size.
 struct PeImport {
-    std::string module;
-    std::string name;  // empty when imported by ordinal
+    std::string_view module;
+    std::string_view name;  // empty when imported by ordinal
     uint32_t ordinal = 0;
     uint32_t iat_rva = 0;
 };
 
 struct PeExport {
-    std::string name;
+    std::string_view name;  // into the PeImage's copy of the file
     uint32_t rva = 0;
     bool forwarded = false;  // the address names another module's export, not code here
 };
@@ -56,6 +58,7 @@ struct PeImage {
     uint32_t entry_point = 0;
     uint32_t image_base = 0;
     uint32_t section_alignment = 0;
+    std::vector<uint8_t> file;  // the file's bytes, which the names point into
     std::vector<PeSection> sections;
     std::vector<uint8_t> image;         // SizeOfImage bytes: headers and sections at their RVAs
     std::vector<uint32_t> relocations;  // RVAs of the 32-bit absolute addresses to move
@@ -65,10 +68,17 @@ struct PeImage {
     // Reads a whole file. Throws PeError naming the file and the reason.
     static PeImage Read(const std::string& path);
     // Reads an image from its bytes; `what` names it in errors.
-    static PeImage Parse(const std::vector<uint8_t>& file, const std::string& what);
+    static PeImage Parse(std::vector<uint8_t> file, const std::string& what);
 
     // The export of that name, or nullptr.
-    const PeExport* FindExport(const std::string& name) const;
+    const PeExport* FindExport(std::string_view name) const;
+
+    // Moved, never copied: a copy's names would point into the original's file.
+    PeImage() = default;
+    PeImage(PeImage&&) = default;
+    PeImage& operator=(PeImage&&) = default;
+    PeImage(const PeImage&) = delete;
+    PeImage& operator=(const PeImage&) = delete;
 };
 
 }  // namespace loader

@@ -19,8 +19,15 @@ constexpr unsigned kRelocationHighLow = 3;   // a whole 32-bit address
 constexpr uint32_t kPage = 0x1000;
 constexpr uint32_t kMinFileAlignment = 0x200;
 constexpr uint32_t kMaxFileAlignment = 0x10000;
-// Every entry of an import or export table takes at least four bytes of the file.
-constexpr uint32_t kBytesPerEntry = 4;
+constexpr uint32_t kBytesPerEntry = 4;  // a lookup, address or name table's entry
+// What an entry of a table takes of a well-made file at the least: its own table entries and
+// its own name with its NUL (and an import's 16-bit hint). A file whose tables add up to more
+// than its size reuses its bytes for many entries, which is how a small file asks for unbounded
+// work; counting this way keeps the work within the file's size.
+constexpr uint32_t kImportEntryCost = kBytesPerEntry;
+constexpr uint32_t kImportNameCost = 2 + 1;  // the hint and the NUL
+constexpr uint32_t kDescriptorCost = kImportDescriptorSize + 1;
+constexpr uint32_t kExportEntryCost = 4 + 2 + 1;  // name and ordinal entries, and the NUL
 
 const char* const kDirectoryNames[kDirectorySlots] = {"export",
                                                       "import",
@@ -410,7 +417,7 @@ Imports::Imports(const Image& image) : image_(&image) {
     const Directory d = image.directory(kImportDirectory);
     done_ = d.size == 0;
     descriptor_at_ = d.rva;
-    budget_ = image.file_.size / kBytesPerEntry;
+    budget_ = image.file_.size;
 }
 
 bool Imports::StartDescriptor() {
@@ -440,12 +447,22 @@ bool Imports::StartDescriptor() {
         error_ = Fail("import descriptor {d0} names no module (an empty name)", descriptor_);
         return false;
     }
+    if (!Spend(kDescriptorCost + uint64_t{module_.length})) return false;
     // Without a lookup table the address table holds the names until the loader binds them.
     names_ = lookup != 0 ? lookup : iat;
     iat_ = iat;
     index_ = 0;
     in_list_ = true;
     return true;
+}
+
+bool Imports::Spend(uint64_t bytes) {
+    if (bytes <= budget_) {
+        budget_ -= bytes;
+        return true;
+    }
+    error_ = Fail("its import tables take more room than the file has");
+    return false;
 }
 
 bool Imports::Next(Import* import) {
@@ -465,11 +482,7 @@ bool Imports::Next(Import* import) {
             ++descriptor_;
             continue;
         }
-        if (budget_ == 0) {
-            error_ = Fail("its import tables list more functions than the file has room for");
-            return false;
-        }
-        --budget_;
+        if (!Spend(kImportEntryCost)) return false;
         Import result;
         result.module = module_;
         result.descriptor = descriptor_;
@@ -504,6 +517,7 @@ bool Imports::Next(Import* import) {
                 error_ = FailName(problem, module_, index_);
                 return false;
             }
+            if (!Spend(kImportNameCost + uint64_t{result.name.length})) return false;
         }
         ++index_;
         *import = result;
@@ -525,7 +539,8 @@ Exports::Exports(const Image& image) : image_(&image) {
         names_ = 0;
         return;
     }
-    if (names_ > image.file_.size / kBytesPerEntry) {
+    budget_ = image.file_.size;
+    if (uint64_t{names_} * kExportEntryCost > budget_) {
         error_ =
             Fail("its export directory lists {d0} names, more than the file has room for", names_);
         names_ = 0;
@@ -554,6 +569,12 @@ bool Exports::Next(Export* e) {
         case Image::NameResult::kOk:
             break;
     }
+    const uint64_t cost = kExportEntryCost + uint64_t{result.name.length};
+    if (cost > budget_) {
+        error_ = Fail("its export names take more room than the file has");
+        return false;
+    }
+    budget_ -= cost;
     if (ordinal >= functions_) {
         error_ = FailName("export '{n0}' has no address", result.name);
         return false;

@@ -18,7 +18,8 @@
 // the cursors give every entry and then false, and every RVA they give lies inside the image
 // (a relocation's four bytes and an import's address slot inside a section). The work Open
 // does grows with the file's size only: at most 96 sections, and the import and export tables
-// may list no more entries than the file has room for.
+// may take no more room than the file has, each entry counted with its own table entries and
+// its own name (a file that lists one name a million times is refused).
 //
 // The file's bytes must stay in place while the Image and the names it hands out are used. An
 // Image holds the placement of every section, about 1.6 KiB: a kernel keeps it off a small
@@ -150,6 +151,7 @@ class Imports {
     friend class Image;
     explicit Imports(const Image& image);
     bool StartDescriptor();
+    bool Spend(uint64_t bytes);
 
     const Image* image_;
     uint64_t descriptor_at_ = 0;
@@ -159,7 +161,7 @@ class Imports {
     uint64_t names_ = 0;  // the lookup table (or the address table in its place)
     uint32_t iat_ = 0;
     uint32_t index_ = 0;
-    uint64_t budget_ = 0;  // entries the file still has room for
+    uint64_t budget_ = 0;  // bytes of the file the entries so far have not accounted for
     bool done_ = false;
     Error error_;
 };
@@ -181,6 +183,7 @@ class Exports {
     uint32_t name_table_ = 0;
     uint32_t ordinal_table_ = 0;
     uint32_t index_ = 0;
+    uint64_t budget_ = 0;
     Error error_;
 };
 

@@ -357,6 +357,22 @@ const Case kCases[] = {
      {},
      "its export directory lists 268435456 names, more than the file has room for"},
 
+    {"one export name listed 300 times",
+     [](ImageSpec& s) {
+         Bytes& r = Rdata(s);
+         Put32(r, At(pe_fixture::kExportsRva + 24), 300);
+         Put32(r, At(pe_fixture::kExportsRva + 32), 0x2400);
+         Put32(r, At(pe_fixture::kExportsRva + 36), 0x2900);
+         for (uint32_t i = 0; i < 300; ++i) {
+             Put32(r, At(0x2400 + 4 * i), 0x2C00);
+             Put16(r, At(0x2900 + 2 * i), 0);
+         }
+         PutText(r, At(0x2C00), std::string(200, 'A'));
+         s.section(".rdata").virtual_size = static_cast<uint32_t>(r.size());
+     },
+     {},
+     "its export names take more room than the file has"},
+
     // What a kernel-mode DLL is.
     {"not a DLL", [](ImageSpec& s) { s.characteristics = 0x0102; }, {}, "not a DLL"},
     {"another subsystem",
@@ -410,7 +426,7 @@ TEST(PeReader, ImportWorkIsBoundedByTheFile) {
     spec.directories[1] = {kBomb, 20};
     const Bytes file = Build(spec);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Verdict(file), "its import tables list more functions than the file has room for");
+    EXPECT_EQ(Verdict(file), "its import tables take more room than the file has");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
