@@ -4,6 +4,7 @@
 // board replaces, and the depth a refused request had.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,28 @@ TEST(ToolReports, EmptyRequestAndContextSize) {
     const std::string size =
         sizeof(TimingContext) == 228 ? "context (228 bytes)" : "bytes, 228 on i386, the target)";
     EXPECT_TRUE(Has(demo.out, size)) << demo.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The page help2man makes beside the tool has the sections a man page has, and points at
+// ruziru --help for the board options once, in its own words, not after every command.
+TEST(ToolReports, ManPageHasItsSections) {
+    const std::filesystem::path page =
+        std::filesystem::path(RUZIRU_TOOL_PATH).parent_path() / "ruziru.1";
+    if (!std::filesystem::exists(page)) GTEST_SKIP() << "no man page (help2man absent)";
+    const std::string text = tool_support::ReadFile(page);
+    for (const char* section : {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH COMMANDS",
+                                ".SH \"EXIT STATUS\"", ".SH FILES", ".SH \"SEE ALSO\""})
+        EXPECT_TRUE(Has(text, section)) << section;
+    for (const char* named : {".lock", "\\-\\-registry", "cvt (1)", "sigrok\\-cli (1)"})
+        EXPECT_TRUE(Has(text, named)) << named;
+    EXPECT_FALSE(Has(text, "see ruziru \\-\\-help")) << "said after every command";
+    EXPECT_FALSE(Has(text, "see ruziru --help"));
+    // The synopsis is the page's own; the help's usage lines do not open the description.
+    EXPECT_FALSE(Has(text, ".SH DESCRIPTION\nUsage:"));
 }
 
 }  // namespace

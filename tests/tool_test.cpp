@@ -290,7 +290,13 @@ TEST(ToolCommandLine, HelpReachesEveryCommandWithin100Columns) {
         EXPECT_NE(help.out.find("\n  " + command), std::string::npos);
         auto run = RunTool({command, "--help"});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(run.out.starts_with("usage: ruziru [BOARD OPTIONS] " + command)) << run.out;
+        // The calculators build no board and take no board options.
+        const bool calculator =
+            command == "tables" || command == "gtf" || command == "pll" || command == "crtc";
+        EXPECT_TRUE(run.out.starts_with(std::string("usage: ruziru ") +
+                                        (calculator ? "" : "[BOARD OPTIONS] ") + command))
+            << run.out;
+        EXPECT_EQ(calculator, run.out.find("[BOARD OPTIONS]") == std::string::npos) << run.out;
         EXPECT_TRUE(fits(run.out));
         for (const std::string& word : words)
             EXPECT_NE(run.out.find("  " + word + " "), std::string::npos) << word << "\n"

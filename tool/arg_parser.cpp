@@ -229,13 +229,15 @@ std::string ArgParser::Help() const {
     // One line for each form of the command ("crtc encode ... | crtc decode ...").
     std::string text;
     const std::string usage = Usage();
+    // A calculator builds no board, so it takes no board options.
+    const bool board = command == nullptr || TakesBoardOptions(*command);
     for (size_t start = 0; start < usage.size();) {
         const size_t bar = std::min(usage.find(" | ", start), usage.size());
-        text += fmt::format("{} ruziru [BOARD OPTIONS] {}\n", start == 0 ? "usage:" : "      ",
-                            usage.substr(start, bar - start));
+        text += fmt::format("{} ruziru {}{}\n", start == 0 ? "usage:" : "      ",
+                            board ? "[BOARD OPTIONS] " : "", usage.substr(start, bar - start));
         start = bar + 3;
     }
-    if (command != nullptr) text += fmt::format("{}.\n", command->summary);
+    if (command != nullptr) text += fmt::format("\n{}.\n", command->summary);
     std::vector<std::pair<std::string, std::string>> positionals, options;
     for (const CLI::Option* option : app_->get_options()) {
         if (!option->nonpositional()) {
@@ -250,7 +252,8 @@ std::string ArgParser::Help() const {
     if (!positionals.empty()) text.append("\narguments:\n").append(HelpRows(positionals));
     if (!options.empty()) text.append("\noptions:\n").append(HelpRows(options));
     if (!epilog_.empty()) text.append("\n").append(epilog_);
-    text += "\nNumbers take decimal or 0x hex. Board options: see ruziru --help.\n";
+    text += board ? "\nNumbers take decimal or 0x hex. Board options: see ruziru --help.\n"
+                  : "\nNumbers take decimal or 0x hex.\n";
     return text;
 }
 

@@ -66,6 +66,9 @@ T ValueOf(const Word<T> (&words)[N], const std::string& word) {
         fmt::format("'{}' is not one of {}", Echo(word), Alternatives(WordsOf(words))));
 }
 
+// The group of the options that are not about the board: the help lists it apart.
+constexpr const char* kToolOptions = "the tool";
+
 // The options in the groups the help shows them in. Each registration below joins the group
 // named last.
 std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
@@ -95,7 +98,7 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
         value(name, out, fmt::format("{}", fmt::join(words, "|")).c_str(), what)
             ->transform(OneOf(words));
     };
-    group = "general";
+    group = kToolOptions;
     flag("-h,--help", raw.help, "this text; ruziru COMMAND --help explains a command");
     flag("--version", raw.version, "the version, one line");
     group = "the board";
@@ -275,7 +278,10 @@ std::string HelpText() {
     RawOptions raw;
     auto app = MakeApp(raw);
     std::string text =
-        "usage: ruziru [BOARD OPTIONS] [COMMAND [ARGS]]\n"
+        "Usage: ruziru [BOARD OPTIONS] [COMMAND [ARGS]]\n"
+        "  or:  ruziru [COMMAND] --help\n"
+        "  or:  ruziru --version\n"
+        "\n"
         "Plays the display driver on a virtual board: calls the ruziru library as the driver\n"
         "does and reports what the hardware and the monitor end up with. Without a command:\n"
         "demo. Numbers take decimal or 0x hex. ruziru COMMAND --help explains a command.\n";
@@ -295,7 +301,10 @@ std::string HelpText() {
                 name.append(" ").append(option->get_type_name());
             rows.emplace_back(name, option->get_description());
         }
-        text.append("\nBoard options, ").append(group).append(":\n").append(HelpRows(rows));
+        // --help and --version build no board: they are the tool's own options.
+        const std::string heading =
+            group == kToolOptions ? std::string("Options") : "Board options, " + group;
+        text.append("\n").append(heading).append(":\n").append(HelpRows(rows));
     }
     return text;
 }

@@ -63,6 +63,12 @@ struct Command {
     CommandFn run;
 };
 
+// Whether the command builds a board from the board options: all but the calculators (script,
+// which needs no board itself, runs its lines on one).
+inline bool TakesBoardOptions(const Command& command) {
+    return command.uses_board != UsesBoard::No || command.where == Where::CommandLineOnly;
+}
+
 class Registrar {
   public:
     explicit Registrar(const Command& command);

@@ -69,7 +69,9 @@ std::string CommandHelp(const tool::Command& command, const tool::Args& args) {
     } catch (const tool::HelpRequested& help) {
         return help.text;
     }
-    return fmt::format("usage: ruziru [BOARD OPTIONS] {}\n{}.\n", command.usage, command.summary);
+    return fmt::format("usage: ruziru {}{}\n\n{}.\n",
+                       tool::TakesBoardOptions(command) ? "[BOARD OPTIONS] " : "", command.usage,
+                       command.summary);
 }
 
 // The board reports its own memory size (--memory, 8M by default) over the one a settings file
