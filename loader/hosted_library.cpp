@@ -12,13 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-        const int protection = Protection(s.characteristics);
-        if (mprotect(base + s.virtual_address, length, protection) != 0)
-            throw std::runtime_error(path + ": " + s.label + " cannot be protected (" +
-                                     std::strerror(errno) + ")");
-        if ((protection & PROT_EXEC) != 0 && (protection & PROT_READ) != 0 && s.virtual_size != 0)
-            code.push_back({library->base_ + s.virtual_address,
-                            library->base_ + s.virtual_address + s.virtual_size, protection});
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -173,18 +167,13 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
     std::vector<CodeRegion> code;
     for (const PeSection& s : pe.sections) {
         const size_t length = (std::max<size_t>(s.virtual_size, 1) + page - 1) / page * page;
-<<<<<<< HEAD
-        if (mprotect(base + s.virtual_address, length, Protection(s.characteristics)) != 0)
-            throw std::runtime_error(path + ": " + s.label + " cannot be protected (" +
-                                     std::strerror(errno) + ")");
-=======
         const int protection = Protection(s.characteristics);
         if (mprotect(base + s.virtual_address, length, protection) != 0)
-            throw std::runtime_error(path + ": section " + s.name + " cannot be protected");
+            throw std::runtime_error(path + ": " + s.label + " cannot be protected (" +
+                                     std::strerror(errno) + ")");
         if ((protection & PROT_EXEC) != 0 && (protection & PROT_READ) != 0 && s.virtual_size != 0)
             code.push_back({library->base_ + s.virtual_address,
                             library->base_ + s.virtual_address + s.virtual_size, protection});
->>>>>>> cae8c28 (wip port patching)
     }
     library->entry_ = library->base_ + pe.FindExport(kEntryName)->rva;
     library->trap_ = std::make_unique<PortTrap>(
