@@ -1,5 +1,6 @@
 #include "loader/port_patch.h"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -79,35 +80,46 @@ bool PatchableSite(const uint8_t* code, size_t room, PortSite& site) {
 
 namespace loader {
 
+// The access as the thunk makes it, worked out when the site is patched.
 struct PortPatcher::Thunk {
+    PortBus* bus;
+    uint32_t mask;
+    unsigned bits;
+    uint16_t port;
+    bool port_in_dx;
+    bool input;
     uintptr_t at;
     PortSite site;
-    PortBus* bus;
 };
 
 namespace {
 
-constexpr size_t kThunkSize = 32;
+constexpr size_t kThunkSize = 64;
+
+char g_failure[512];
+
+// A failure on the board, kept out of the way of the access: the exception must be done with
+// before the trap leaves the call, which it does past every frame of the image.
+__attribute__((noinline, cold)) void NoteFailure(const char* what) {
+    std::snprintf(g_failure, sizeof g_failure, "%s", what);
+}
 
 // What a thunk runs: the access, with the port from EDX or the instruction, the value from EAX;
 // the new EAX back. Code built for Windows keeps the stack 4-byte aligned only. A failure on
 // the board cannot unwind through the image's frames, so it leaves the call by the trap.
 __attribute__((cdecl, force_align_arg_pointer)) uint32_t PatchedAccess(
     const PortPatcher::Thunk* thunk, uint32_t edx, uint32_t eax) {
-    const PortInstruction& p = thunk->site.instruction;
-    const auto port = static_cast<uint16_t>(p.port_in_dx ? edx : p.immediate_port);
-    const uint32_t mask = PortMask(p.bits);
-    std::string failure;
     try {
-        if (!p.input) {
-            thunk->bus->Out(port, p.bits, eax & mask);
+        const auto port = static_cast<uint16_t>(thunk->port_in_dx ? edx : thunk->port);
+        if (!thunk->input) {
+            thunk->bus->Out(port, thunk->bits, eax & thunk->mask);
             return eax;
         }
-        return (eax & ~mask) | (thunk->bus->In(port, p.bits) & mask);
+        return (eax & ~thunk->mask) | (thunk->bus->In(port, thunk->bits) & thunk->mask);
     } catch (const std::exception& e) {
-        failure = e.what();
+        NoteFailure(e.what());
     }
-    PortTrap::Abandon(failure);
+    PortTrap::Abandon(g_failure);
 }
 
 void Put32(uint8_t*& out, uint32_t value) {
@@ -120,11 +132,23 @@ uint32_t Relative(const uint8_t* after, uintptr_t target) {
 }
 
 // pushfd; cld; push ecx; push edx; push eax; push edx; push thunk; call PatchedAccess;
-// add esp,12; pop edx; pop ecx; popfd; ret (or ret imm16). Direction clear for the C++ code,
-// the image's flags back after it, as an in/out leaves them.
+// add esp,12: the access, direction clear for the C++ code. Then the image's flags back as an
+// in/out leaves them, without the slow popfd: the direction flag set again if it was
+// (test [esp+8],0x400; jz; std), the overflow flag from bit 11 (mov edx,[esp+8]; mov cl,dh;
+// shl cl,4; add cl,0x80 overflows exactly when it was set), the five others by sahf from the
+// low byte (mov dh,dl; xchg eax,edx; sahf; xchg eax,edx). pop edx; pop ecx; lea esp,[esp+4]
+// (no flag changes); ret or ret imm16.
 void WriteThunk(uint8_t* code, const PortPatcher::Thunk& thunk) {
     constexpr uint8_t kEnter[] = {0x9C, 0xFC, 0x51, 0x52, 0x50, 0x52, 0x68};
-    constexpr uint8_t kLeave[] = {0x83, 0xC4, 0x0C, 0x5A, 0x59, 0x9D};
+    constexpr uint8_t kLeave[] = {
+        0x83, 0xC4, 0x0C,                                // add esp,12
+        0xF7, 0x44, 0x24, 0x08, 0x00, 0x04, 0x00, 0x00,  // test dword [esp+8],0x400
+        0x74, 0x01, 0xFD,                                // jz +1; std
+        0x8B, 0x54, 0x24, 0x08,                          // mov edx,[esp+8]
+        0x88, 0xF1, 0xC0, 0xE1, 0x04, 0x80, 0xC1, 0x80,  // mov cl,dh; shl cl,4; add cl,0x80
+        0x88, 0xD6, 0x92, 0x9E, 0x92,                    // mov dh,dl; xchg; sahf; xchg
+        0x5A, 0x59, 0x8D, 0x64, 0x24, 0x04,              // pop edx; pop ecx; lea esp,[esp+4]
+    };
     uint8_t* out = code;
     for (uint8_t b : kEnter)
         *out++ = b;
@@ -170,8 +194,14 @@ bool PortPatcher::Patch(uintptr_t at, const CodeRegion& region) {
     Thunk& thunk = thunks_[count_];
     if (!PatchableSite(reinterpret_cast<const uint8_t*>(at), region.end - at, thunk.site))
         return false;
-    thunk.at = at;
+    const PortInstruction& p = thunk.site.instruction;
     thunk.bus = &bus_;
+    thunk.mask = PortMask(p.bits);
+    thunk.bits = p.bits;
+    thunk.port = p.immediate_port;
+    thunk.port_in_dx = p.port_in_dx;
+    thunk.input = p.input;
+    thunk.at = at;
     uint8_t* code = page_ + count_ * kThunkSize;
     const size_t page = PageSize();
     if (mprotect(page_, page, PROT_READ | PROT_WRITE) != 0) return false;

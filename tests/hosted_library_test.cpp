@@ -3,6 +3,7 @@
 // built beside the i386 tests (tests/hosted/trap_probe.c).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -22,6 +23,7 @@ using tool_support::WriteFile;
 constexpr uint32_t kPortForms = 0x100;
 constexpr uint32_t kRelocatedRead = 0x200;
 constexpr uint32_t kServices = 0x201;
+constexpr uint32_t kFlagsAcrossPort = 0x202;
 constexpr uint32_t kFaults = 0x300;
 constexpr uint32_t kPreset = 0x12345678;  // eax before each `in` of the probe
 
@@ -135,6 +137,30 @@ TEST(HostedLibrary, RelocatedImageAndEngineServices) {
     EXPECT_EQ(static_cast<uint32_t>(lines[0]["result"].get<int32_t>()), 0x600DF00Du);
     // Each round: 22 bytes of "RefreshRate" in UTF-16, 'R', status 0, 4 bytes returned, 0x5A.
     EXPECT_EQ(lines[1]["result"], 8 * (22 + 'R' + 0 + 4 + 0x5A));
+}
+
+// A port access keeps the flags as an in/out does: the carry, parity, adjust, zero, sign,
+// direction and overflow flags set before it are there after it, and so are the same flags
+// clear, both through the thunk of a patched site and through the trap alone.
+TEST(HostedLibrary, APortAccessKeepsTheFlags) {
+    SKIP_WITHOUT_PROBE();
+    constexpr uint32_t kFlags = 0xCD5;  // OF DF SF ZF AF PF CF
+    for (const char* trap_only : {"0", "1"}) {
+        SCOPED_TRACE(std::string("RUZIRU_PORT_TRAP_ONLY=") + trap_only);
+        setenv("RUZIRU_PORT_TRAP_ONLY", trap_only, 1);
+        const std::string call = "call " + std::to_string(kFlagsAcrossPort) + " ";
+        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
+                           call + std::to_string(kFlags) + "\n" + call + "0\n" + call +
+                               std::to_string(kFlags) + "\n");
+        unsetenv("RUZIRU_PORT_TRAP_ONLY");
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(static_cast<uint32_t>(lines[i]["result"].get<int32_t>()) & kFlags,
+                      i == 1 ? 0 : kFlags)
+                << "call " << i + 1;
+    }
 }
 
 // A fault that is not a port access ends the tool with the offset of the faulting instruction

@@ -18,7 +18,8 @@ enum {
     kPortForms = 0x100, /* + form: argument = port | value << 16 for the DX forms */
     kRelocatedRead = 0x200,
     kServices = 0x201,
-    kFaults = 0x300, /* + fault */
+    kFlagsAcrossPort = 0x202, /* argument: the flags to set before an `in` at a patchable site */
+    kFaults = 0x300,          /* + fault */
 };
 
 /* Port instructions with eax preset, so that a narrow `in` shows the bits it must keep. */
@@ -110,6 +111,15 @@ __asm__(
     ".globl _FaultPrivileged\n_FaultPrivileged:\n\thlt\n\tret\n"
     ".globl _FaultDivide\n_FaultDivide:\n\txorl %ecx, %ecx\n\tdivl %ecx\n\tret\n");
 
+/* A port site of the form the loader patches (in, ret, padding), called with the flags the
+ * argument gives (arithmetic flags and the direction flag); answers the flags after it. */
+uint32_t FlagsAcrossPort(uint32_t flags);
+__asm__(
+    ".text\n"
+    "_PatchableIn:\n\tinb %dx, %al\n\tret\n\tnop\n\tnop\n\tnop\n"
+    ".globl _FlagsAcrossPort\n_FlagsAcrossPort:\n\tpushl 4(%esp)\n\tpopfl\n"
+    "\tmovl $0x3C4, %edx\n\tcall _PatchableIn\n\tpushfl\n\tpopl %eax\n\tcld\n\tret\n");
+
 static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide};
 
 int32_t __stdcall RUZIRU2(void* context, uint32_t function, uint32_t argument, void* buffer) {
@@ -121,6 +131,7 @@ int32_t __stdcall RUZIRU2(void* context, uint32_t function, uint32_t argument, v
         return (int32_t)PortForm(function - kPortForms, argument);
     if (function == kRelocatedRead) return (int32_t)*kSecondMark;
     if (function == kServices) return (int32_t)Services(argument);
+    if (function == kFlagsAcrossPort) return (int32_t)FlagsAcrossPort(argument);
     if (function >= kFaults && function < kFaults + sizeof kFaultSites / sizeof kFaultSites[0]) {
         kFaultSites[function - kFaults]();
         return 0;
