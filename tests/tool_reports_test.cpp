@@ -200,6 +200,22 @@ TEST(ToolReports, EmptyRequestAndContextSize) {
 
 namespace {
 
+// --help and --version are the tool's own options, listed apart from the board's; the usage
+// lines stand apart from the description.
+TEST(ToolReports, HelpKeepsTheToolsOptionsApart) {
+    const std::string help = RunTool({"--help"}).out;
+    EXPECT_TRUE(help.starts_with("Usage: ruziru [BOARD OPTIONS] [COMMAND [ARGS]]\n")) << help;
+    EXPECT_TRUE(Has(help, "  or:  ruziru --version\n\nPlays")) << help;
+    EXPECT_TRUE(Has(help, "\nOptions:\n  --help")) << help;
+    EXPECT_FALSE(Has(help, "Board options, general")) << help;
+    const std::string set = RunTool({"set", "--help"}).out;
+    EXPECT_TRUE(Has(set, "[--reserve LINES BYTES]\n\nSetMode, then")) << set;
+    EXPECT_TRUE(Has(set, "--no-monitor") && Has(set, "prop TvOutput Set 1")) << set;
+    const std::string gtf = RunTool({"gtf", "--help"}).out;
+    EXPECT_TRUE(Has(gtf, "not the gtf utility's") && Has(gtf, "no vertical front porch")) << gtf;
+    EXPECT_FALSE(Has(gtf, "Board options")) << gtf;
+}
+
 // The page help2man makes beside the tool has the sections a man page has, and points at
 // ruziru --help for the board options once, in its own words, not after every command.
 TEST(ToolReports, ManPageHasItsSections) {
