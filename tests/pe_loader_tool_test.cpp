@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pe_image_builder.h"
+#include "pe_image_cases.h"
 #include "tool_support.h"
 
 namespace {
@@ -42,17 +43,21 @@ TEST(PeLoaderTool, ImagesWithAndWithoutRelocationsRun) {
     }
 }
 
-TEST(PeLoaderTool, ARefusalIsOneLineNamingTheFile) {
+// Every malformed image of the reader's table, through the tool: its sentence after the file's
+// name on one error line, exit status 2, nothing on stdout.
+TEST(PeLoaderTool, EachRefusalIsOneLineNamingTheFile) {
     if (!RUZIRU_32BIT) GTEST_SKIP() << "only the i386 build hosts the DLL";
-    ImageSpec spec = KernelDll();
-    spec.section(".text").characteristics |= 0x80000000;
     ScratchDir dir;
     const std::string path = (dir / "bad.dll").string();
-    WriteFile(path, AsText(Build(spec)));
-    auto run = RunTool({"--library", path, "--json", "call", "0", "0"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "error: " + path + ": section 0 (.text) is writable and executable\n");
-    EXPECT_TRUE(run.out.empty()) << run.out;
+    for (const pe_fixture::ImageCase& c : pe_fixture::ImageCases()) {
+        if (std::string(c.sentence).empty()) continue;
+        SCOPED_TRACE(c.name);
+        WriteFile(path, AsText(c.File()));
+        auto run = RunTool({"--library", path, "--json", "call", "0", "0"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "error: " + path + ": " + c.sentence + "\n");
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
 }
 
 }  // namespace
