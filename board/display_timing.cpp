@@ -13,7 +13,7 @@ constexpr uint32_t kCellPixels = 8;
 constexpr uint64_t kNsPerSecond = 1000000000;
 
 uint32_t bit(uint8_t value, unsigned n) {
-    return (value >> n) & 1u;
+    return (uint32_t{value} >> n) & 1u;
 }
 
 // The first counter value after start whose low bits equal the end register's: the VGA ends a

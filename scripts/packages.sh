@@ -23,8 +23,10 @@ RUZIRU_PACKAGES_FUZZ=(clang libclang-rt-14-dev)
 RUZIRU_PACKAGES_NT=(gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686)
 # Wine, which loads the DLL in the nt tests (needs the i386 architecture in dpkg).
 RUZIRU_PACKAGES_WINE=(wine32:i386)
-# The kernel that runs the library under QEMU: the 32-bit compiler headers, and QEMU's PC.
-RUZIRU_PACKAGES_QEMU=(g++-multilib qemu-system-x86)
+# The kernels that run the library in ring 0: the 32-bit compiler headers, QEMU's PC, Bochs
+# with its BIOS, VGA BIOS and terminal display, and GRUB's CD image for Bochs to boot.
+RUZIRU_PACKAGES_QEMU=(g++-multilib qemu-system-x86 bochs bochsbios vgabios bochs-term
+    grub-pc-bin xorriso mtools)
 
 RUZIRU_APT_UPDATED=${RUZIRU_APT_UPDATED:-0}
 

@@ -67,8 +67,8 @@ TEST(TraceCompare, DelaysCompareByProtocolNotByPolls) {
     const auto comparison = ruziru_qemu::CompareRuns(ours, theirs);
     EXPECT_TRUE(DifferingKeys(comparison).empty());
     EXPECT_TRUE(comparison.divergences.empty());
-    // The delay, the CRTC read, and port 0x61 bits 4 and 5 over the run.
-    EXPECT_EQ(comparison.reads.size(), 4u);
+    // The delay, the CRTC read, and port 0x61 bit 4 over the run.
+    EXPECT_EQ(comparison.reads.size(), 3u);
 }
 
 TEST(TraceCompare, ProtocolDifferencesAreNamed) {
@@ -80,8 +80,6 @@ TEST(TraceCompare, ProtocolDifferencesAreNamed) {
         {ShortDelay(0x20, {0xFFFF, 0xFFFD}), {"timer delay: count parity"}},
         {ShortDelay(0x22, {0xFFFE, 0xFFFC}), {"timer delay: 0x61 read, bits 0-3"}},
         {ShortDelay(0x20, {0xFFFE}), {"timer delay: readings"}},
-        // Bit 5 (the channel's output) may differ read by read; over the run it must change.
-        {ShortDelay(0x00, {0xFFFE, 0xFFFC}), {"port 0x61 bit 5 over the run"}},
         {ShortDelay(0x30, {0xFFFE, 0xFFFC}), {"port 0x61 bit 4 over the run"}},
     };
     for (const Case& c : cases) {
@@ -140,15 +138,15 @@ TEST(TraceCompare, PathsOfOneMachineAreAlignedAroundAndBlamedOnTheReadBefore) {
     EXPECT_EQ(path.cause, "CRTC extension registers (0x19 and up)");  // not the timer's parity
     EXPECT_EQ(path.reads, 2u);  // the CRTC read and the delay on QEMU's path alone
     // The reads after the join are compared again.
-    EXPECT_TRUE(comparison.reads[comparison.reads.size() - 3].agree);
-    EXPECT_EQ(comparison.reads[comparison.reads.size() - 3].key, "CRTC 0x11");
+    EXPECT_TRUE(comparison.reads[comparison.reads.size() - 2].agree);
+    EXPECT_EQ(comparison.reads[comparison.reads.size() - 2].key, "CRTC 0x11");
 }
 
 TEST(TraceCompare, ReportHoldsOnlyWhenEveryDifferenceIsJudged) {
     const auto judged = ruziru_qemu::ReportComparison(
         ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x3E, 0x08)}), StepRun({CrtcRead(0x3E, 0x00)})));
     EXPECT_TRUE(judged.holds) << judged.text;
-    EXPECT_NE(judged.text.find("2 of 3 reads agree"), std::string::npos) << judged.text;
+    EXPECT_NE(judged.text.find("1 of 2 reads agree"), std::string::npos) << judged.text;
 
     const auto unjudged = ruziru_qemu::ReportComparison(
         ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x07, 0x1F)}), StepRun({CrtcRead(0x07, 0x10)})));

@@ -45,7 +45,8 @@ ScriptRun RunScriptOnBoard(const board::BoardOptions& options) {
     auto attachment = board.attach();
     board.trace().set_recording(true);
     BoardOutput out{board, {}, {}, {}};
-    RunCallScript(ScriptOutput{&out, WriteText, StepBegins}, board::Board::kMiniportHandle);
+    RunCallScript(ScriptOutput{&out, WriteText, StepBegins}, board::Board::kMiniportHandle,
+                  RUZIRU2);
 
     ScriptRun run;
     run.lines = std::move(out.lines);

@@ -57,6 +57,18 @@ KernelOutput ParseKernelOutput(const std::string& text) {
         } else if (line.starts_with("{\"accesses\":")) {
             NumberAfter(line, "accesses", out.accesses);
             NumberAfter(line, "dropped", out.dropped);
+        } else if (line.starts_with("{\"exit\":")) {
+            uint32_t code = 0;
+            NumberAfter(line, "exit", code);
+            out.exit_code = static_cast<int>(code);
+        } else if (line.starts_with("{\"exception\":")) {
+            out.exception = line;
+        } else if (line.starts_with("{\"refused\":")) {
+            out.refused = line;
+        } else if (line.starts_with("{\"module\":")) {
+            out.module = line;
+        } else if (line.starts_with("{\"loaded\":")) {
+            out.loaded = line;
         } else if (line.starts_with("{\"steps\":")) {
             NumberAfter(line, "steps", out.steps);
             NumberAfter(line, "mode_sets", out.mode_sets);

@@ -1,4 +1,6 @@
-// What the kernel prints on its serial port, read back into a script run.
+// What the kernel prints on its serial port, read back into a script run. Both kernels print
+// the same lines (the DLL kernel has no access lines: the emulator's trace stands for them),
+// on QEMU and on Bochs alike.
 #pragma once
 
 #include <stdexcept>
@@ -16,6 +18,11 @@ struct KernelOutput {
     uint32_t accesses = 0;   // as the kernel counted them
     uint32_t dropped = 0;    // accesses the log had no room for
     uint32_t mode_sets = 0;  // requests the miniport stand-in recorded
+    int exit_code = -1;      // from the last line, {"exit":CODE}; -1 when it never came
+    std::string exception;   // the exception line, when the CPU raised one
+    std::string refused;     // the loader's refusal, when it refused the module
+    std::string module;      // the line that names the module and its hash (the DLL kernel)
+    std::string loaded;      // the line with the load base and the relocations applied
 };
 
 struct KernelOutputError : std::runtime_error {

@@ -18,7 +18,6 @@ constexpr uint16_t kSystemControl = 0x61;
 constexpr uint8_t kLastStandardCrtc = 0x18;
 constexpr uint8_t kLatchChannel2 = 0x80;
 constexpr uint8_t kRefreshBit = 0x10;
-constexpr uint8_t kTimerOutputBit = 0x20;
 constexpr uint8_t kFixedControlBits = 0x0F;  // gate, speaker and the two check enables
 
 bool IsTimerPort(uint16_t port) {
@@ -382,11 +381,8 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& qemu) {
         {last, "port 0x61 bit 4 over the run", BitBehaviour(our_controls, kRefreshBit),
          BitBehaviour(their_controls, kRefreshBit),
          BitBehaviour(our_controls, kRefreshBit) == BitBehaviour(their_controls, kRefreshBit)});
-    comparison.reads.push_back({last, "port 0x61 bit 5 over the run",
-                                BitBehaviour(our_controls, kTimerOutputBit),
-                                BitBehaviour(their_controls, kTimerOutputBit),
-                                BitBehaviour(our_controls, kTimerOutputBit) ==
-                                    BitBehaviour(their_controls, kTimerOutputBit)});
+    // Bit 5 (timer 2's output) is not compared over the run: when a delay reads it depends on
+    // how long the machine took since the last reload, a matter of its clock, not its model.
     return comparison;
 }
 

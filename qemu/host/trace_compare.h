@@ -8,7 +8,7 @@
 // protocol, not by the number of its polls (the two clocks differ): the gate and speaker bits
 // it found, how it programmed the channel, and what its latched and unlatched readings show of
 // a counter in mode 3 (even counts within the reload value). Over the whole run, port 0x61
-// bits 4 (refresh toggle) and 5 (timer 2 output) are compared by whether they change.
+// bit 4 (refresh toggle) is compared by whether it changes.
 #pragma once
 
 #include <cstdint>

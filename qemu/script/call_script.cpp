@@ -11,7 +11,7 @@ namespace {
 // Room for the context of any build (the 32-bit target's is 228 bytes) and for the mode list.
 constexpr uint32_t kContextRoom = 512;
 constexpr uint32_t kDescriptors = 200;
-constexpr uint32_t kPropertyWords = 8;
+constexpr uint32_t kPropertyWords = 8;  // property 14 reads eight
 constexpr uint32_t kUntouchedWord = 0xCDCDCDCD;
 constexpr uint16_t kUntouchedResult = 0xCDCD;
 constexpr uint16_t kPropertyInputSize = 20;
@@ -20,6 +20,76 @@ alignas(8) uint8_t g_context[kContextRoom];
 alignas(8) uint8_t g_contextBefore[kContextRoom];
 ModeDescriptor g_modes[kDescriptors];
 alignas(8) uint8_t g_watchedBefore[sizeof(g_modes)];
+
+// The function numbers without a call: 9 (always -2), the gap after 10, the extended number
+// without a call and those past the last one.
+constexpr uint32_t kRefusedFunctions[] = {
+    RuziruReserved9, 11, 0x0FFF, RuziruExtendedFirst, RuziruExtendedLast + 1, 0x2000};
+
+constexpr ModeRequest Mode(uint32_t width, uint32_t height, uint32_t bpp, uint32_t refresh) {
+    return {width, height, bpp, 0, 0, 0, refresh, 0};
+}
+
+constexpr ModeRequest kValidated[] = {Mode(640, 480, 8, 60), Mode(1000, 800, 16, 0),
+                                      Mode(4000, 3000, 8, 0)};
+
+// A mode set at each depth, and from each timing source: a timing record, the GTF generator
+// and the read-back of what the miniport programmed (at 32 bits per pixel the 8 MiB have no
+// room for a read-back row); and one at a depth the board has not. No mode leaves a line
+// offset (CRTC 0x13) of 0: Bochs's text display divides by it and stops with SIGFPE.
+constexpr ModeRequest kModeSets[] = {
+    Mode(640, 480, 8, 60),     // record
+    Mode(800, 600, 16, 75),    // record
+    Mode(800, 600, 32, 72),    // record
+    Mode(320, 200, 8, 75),     // GTF, double-scanned
+    Mode(960, 720, 16, 75),    // GTF
+    Mode(960, 720, 32, 60),    // GTF
+    Mode(1920, 1080, 8, 60),   // read-back
+    Mode(1920, 1080, 16, 60),  // read-back
+    Mode(800, 600, 24, 60),    // no such depth: refused
+};
+constexpr ModeRequest kPropertyMode = Mode(800, 600, 16, 75);
+
+constexpr uint32_t kLastPropertyNumber = 21;  // 21 has no handler and lies past the table
+constexpr uint16_t kOperations[] = {OpQuery,
+                                    OpSet,
+                                    OpGet,
+                                    OpGetRange,
+                                    OpTestSet,
+                                    OpStoreDefault,
+                                    OpGetStoredDefault,
+                                    OpGetFactoryDefault};
+constexpr uint32_t kLastTvCode = 11;
+constexpr uint16_t kTvGet = 0;
+constexpr uint16_t kTvSet = 1;
+
+constexpr uint32_t kPropertyValues = 5;
+struct PropertyValues {
+    uint32_t words[kPropertyValues];
+};
+
+// The values from byte 8 of the input: what each property reads there.
+PropertyValues ValuesFor(uint32_t number, uint16_t operation) {
+    constexpr uint32_t kTvPosition = 10;
+    constexpr uint32_t kRefreshRate = 14;
+    constexpr uint32_t kPositionAdjust = 18;
+    constexpr uint32_t kTuningItems = 20;
+    constexpr uint32_t kMemoryTimingItem = 0x201;
+    switch (number) {
+        case kTvPosition:
+            return {{3, static_cast<uint32_t>(-2), 0, 0, 0}};
+        case kRefreshRate:
+            // Words 2-6: width, height, depth (0: the current mode), mask, rate.
+            if (operation == OpGet) return {{0, 0, 0, 0, 0}};
+            return {{800, 600, 16, 0, 75}};
+        case kPositionAdjust:
+            return {{2, static_cast<uint32_t>(-1), 0, 0, 0}};
+        case kTuningItems:
+            return {{kMemoryTimingItem, 1, 0, 0, 0}};
+        default:
+            return {{1, 0, 0, 0, 0}};
+    }
+}
 
 struct Watched {
     void* bytes;
@@ -36,7 +106,8 @@ bool HoldsAddress(uint32_t offset) {
 
 class Script {
   public:
-    Script(const ScriptOutput& output, uint32_t handle) : output_(output), handle_(handle) {}
+    Script(const ScriptOutput& output, uint32_t handle, RuziruEntryPoint entry)
+        : output_(output), handle_(handle), entry_(entry) {}
 
     uint32_t run();
 
@@ -48,13 +119,19 @@ class Script {
     void changed_words(LineWriter& line, const char* name, const uint8_t* before,
                        const uint8_t* after, uint32_t size, bool skipAddresses);
 
-    int32_t mode_call(const char* name, uint32_t function, uint32_t width, uint32_t height,
-                      uint32_t bpp, uint32_t refresh);
-    int32_t property(uint32_t number, uint16_t operation, uint32_t value1, uint32_t value2);
+    void setup_calls();
+    void refused_numbers();
+    void mode_calls();
+    void properties();
+    void tv_controls();
+
+    int32_t mode_call(const char* name, uint32_t function, const ModeRequest& mode);
+    int32_t property(uint32_t number, uint16_t operation, const PropertyValues& values);
     int32_t tv_control(uint32_t code, uint16_t operation, uint16_t value);
 
     const ScriptOutput& output_;
     uint32_t handle_;
+    RuziruEntryPoint entry_;
     uint32_t step_ = 0;
     uint32_t contextSize_ = 0;
 };
@@ -84,7 +161,7 @@ int32_t Script::call(const char* name, uint32_t function, uint32_t argument, voi
     if (watched.size > 0) __builtin_memcpy(g_watchedBefore, watched.bytes, watched.size);
 
     output_.call_begins(output_.self, step_);
-    const int32_t result = RUZIRU2(context(), function, argument, buffer);
+    const int32_t result = entry_(context(), function, argument, buffer);
     // The first call reports the size the rest of the script compares.
     if (function == RuziruGetContextSize && result > 0 &&
         static_cast<uint32_t>(result) <= kContextRoom)
@@ -103,20 +180,19 @@ int32_t Script::call(const char* name, uint32_t function, uint32_t argument, voi
     return result;
 }
 
-int32_t Script::mode_call(const char* name, uint32_t function, uint32_t width, uint32_t height,
-                          uint32_t bpp, uint32_t refresh) {
-    ModeRequest request{width, height, bpp, 0, 0, 0, refresh, 0};
+int32_t Script::mode_call(const char* name, uint32_t function, const ModeRequest& mode) {
+    ModeRequest request = mode;
     return call(name, function, 0, &request, {&request, sizeof(request)});
 }
 
-int32_t Script::property(uint32_t number, uint16_t operation, uint32_t value1, uint32_t value2) {
+int32_t Script::property(uint32_t number, uint16_t operation, const PropertyValues& values) {
     uint32_t input[kPropertyWords] = {};
     PropertyInput header{};
     header.Size = kPropertyInputSize;
     header.Operation = operation;
     __builtin_memcpy(input, &header, 8);
-    input[2] = value1;
-    input[3] = value2;
+    for (uint32_t i = 0; i < kPropertyValues; ++i)
+        input[2 + i] = values.words[i];
     uint32_t output[kPropertyWords];
     for (uint32_t& word : output)
         word = kUntouchedWord;
@@ -132,58 +208,75 @@ int32_t Script::tv_control(uint32_t code, uint16_t operation, uint16_t value) {
     return call("TvControl", RuziruTvControl, code, &request, {&answer, sizeof(answer)});
 }
 
-uint32_t Script::run() {
+void Script::setup_calls() {
     call("GetContextSize", RuziruGetContextSize, 0, nullptr, {nullptr, 0});
     InitRecord init{0, 0, handle_, 0};
     call("Initialise", RuziruInitialise, 0, &init, {&init, sizeof(init)});
     AdapterInfoRecord info{};
     info.Words[0] = 36;
     call("GetAdapterInfo", RuziruGetAdapterInfo, 0, &info, {&info, sizeof(info)});
+    ReservationRecord reservation{0, 0};
+    call("SetMemoryReservation", RuziruSetMemoryReservation, 0, &reservation,
+         {&reservation, sizeof(reservation)});
+    InterfaceDescription description{};
+    call("DescribeInterface", RuziruDescribeInterface, 0, &description,
+         {&description, sizeof(description)});
     call("EnumerateModes", RuziruEnumerateModes, sizeof(g_modes), g_modes,
          {g_modes, sizeof(g_modes)});
+}
 
-    mode_call("ValidateMode", RuziruValidateMode, 640, 480, 8, 60);
-    mode_call("ValidateMode", RuziruValidateMode, 1000, 800, 16, 0);
-    mode_call("ValidateMode", RuziruValidateMode, 4000, 3000, 8, 0);
+// The numbers without a call of their own: function 9 answers -2, the others -1.
+void Script::refused_numbers() {
+    for (uint32_t function : kRefusedFunctions)
+        call("Refused", function, 0, nullptr, {nullptr, 0});
+}
 
-    // A timing record, the board's read-back of what the miniport programmed, and GTF.
-    mode_call("SetMode", RuziruSetMode, 640, 480, 8, 60);
-    mode_call("SetMode", RuziruSetMode, 1920, 1080, 16, 60);
-    mode_call("SetMode", RuziruSetMode, 960, 720, 16, 75);
-    mode_call("SetMode", RuziruSetMode, 800, 600, 24, 60);  // no such depth: refused
+void Script::mode_calls() {
+    for (const ModeRequest& mode : kValidated)
+        mode_call("ValidateMode", RuziruValidateMode, mode);
+    for (const ModeRequest& mode : kModeSets)
+        mode_call("SetMode", RuziruSetMode, mode);
 
     ModeRequest current{};
     call("ReapplyMode", RuziruReapplyMode, 0, &current, {&current, sizeof(current)});
+    call("ReapplyMode", RuziruReapplyMode, 0, nullptr, {nullptr, 0});
     call("DisableMode", RuziruDisableMode, 0, nullptr, {nullptr, 0});
     call("ReapplyMode", RuziruReapplyMode, 0, &current, {&current, sizeof(current)});
+    // The properties below act on a monitor mode from a timing record.
+    mode_call("SetMode", RuziruSetMode, kPropertyMode);
+}
 
-    constexpr uint32_t kRefreshRate = 14;
-    constexpr uint32_t kPositionAdjust = 18;
-    constexpr uint32_t kTuningItems = 20;
-    constexpr uint32_t kTvBrightness = 8;
-    property(kRefreshRate, OpGet, 0, 0);
-    property(kPositionAdjust, OpGetRange, 0, 0);
-    property(kPositionAdjust, OpSet, 2, 1);
-    property(kTuningItems, OpQuery, 0, 0);
-    property(kTvBrightness, OpGet, 0, 0);
+// Every property number, with every operation code: the handlers answer the operations they
+// know and refuse the others, and the numbers without a handler answer 0.
+void Script::properties() {
+    for (uint32_t number = 0; number <= kLastPropertyNumber; ++number)
+        for (uint16_t operation : kOperations)
+            property(number, operation, ValuesFor(number, operation));
+}
 
-    constexpr uint32_t kTvVersion = 0;
-    constexpr uint32_t kTvMonitor = 4;
-    constexpr uint32_t kTvBrightnessCode = 5;
-    constexpr uint32_t kTvOverride = 11;
-    tv_control(kTvVersion, 0, 0);
-    tv_control(kTvMonitor, 0, 0);
-    tv_control(kTvBrightnessCode, 1, 40);
-    tv_control(kTvOverride, 1, 1);
-    tv_control(kTvOverride, 1, 0);
+// Every TV control code and one past them, with a get and a set.
+void Script::tv_controls() {
+    for (uint32_t code = 0; code <= kLastTvCode + 1; ++code) {
+        tv_control(code, kTvGet, 0);
+        tv_control(code, kTvSet, 1);
+    }
+}
+
+uint32_t Script::run() {
+    setup_calls();
+    refused_numbers();
+    mode_calls();
+    properties();
+    tv_controls();
     return step_;
 }
 
 }  // namespace
 
-uint32_t RunCallScript(const ScriptOutput& output, uint32_t miniportHandle) {
+uint32_t RunCallScript(const ScriptOutput& output, uint32_t miniportHandle,
+                       RuziruEntryPoint entry) {
     __builtin_memset(g_context, 0, sizeof(g_context));
-    Script script(output, miniportHandle);
+    Script script(output, miniportHandle, entry);
     return script.run();
 }
 

@@ -1,10 +1,12 @@
-// The fixed script of library calls that runs both in the kernel under QEMU and on the virtual
-// board: a display driver's start, a few mode sets, the mode calls after them, some properties
-// and TV override codes. Each call's result and the words it changed go out as one JSON line.
+// The fixed script of library calls that runs both in the kernel under QEMU or Bochs and on the
+// virtual board: a display driver's start, every function number, mode sets at each depth from
+// each timing source, every property with every operation code, every TV control code. Each
+// call's result and the words it changed go out as one JSON line.
 #pragma once
 
 #include <cstdint>
 
+#include "ruziru/ruziru.h"
 #include "script_output.h"
 
 namespace ruziru_qemu {
@@ -15,8 +17,8 @@ namespace ruziru_qemu {
 inline constexpr char kTvGroupName[] = "TvTimingGroup";
 inline constexpr uint32_t kTvGroupMonitorModes = 0x03;
 
-// Runs every step on a context of its own, against the miniport behind the handle. Returns
-// the number of steps run.
-uint32_t RunCallScript(const ScriptOutput& output, uint32_t miniportHandle);
+// Runs every step through the entry (the library's own, or the one found in a loaded image) on
+// a context of its own, against the miniport behind the handle. Returns the number of steps.
+uint32_t RunCallScript(const ScriptOutput& output, uint32_t miniportHandle, RuziruEntryPoint entry);
 
 }  // namespace ruziru_qemu

@@ -1,54 +1,131 @@
-// The kernel booted under QEMU: every call of the script ends with a documented result, the
-// run repeats exactly, and its port trace agrees with the virtual board's wherever both
-// machines model the same hardware, or differs only where a verdict explains why.
+// The kernels booted on both machines: the library compiled in (ruziru-qemu.elf) and the exact
+// DLL as a multiboot module (ruziru-qemu-dll.elf), on QEMU and on Bochs. Every call of the
+// script ends with a documented result, the runs repeat exactly, the four runs print the same
+// JSON lines byte for byte, the loader refuses what it must, an exception ends the run with the
+// kernel's own status, and the port traces agree with the virtual board's or differ only where
+// a verdict explains why.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "board_script.h"
+#include "bochs_run.h"
 #include "comparison_report.h"
 #include "kernel_output.h"
 #include "qemu_run.h"
+#include "qemu_trace.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using ruziru_qemu::KernelOutput;
 
-// A run takes about a second here; the bound leaves room for a slow, shared CI machine.
+// A QEMU run takes about a second here, a Bochs run a few; the bounds leave room for a slow,
+// shared CI machine.
 constexpr int kQemuSeconds = 120;
-constexpr int kExitCodeZero = 1;  // isa-debug-exit: (0 << 1) | 1
+constexpr int kBochsSeconds = 240;
+constexpr int QemuStatus(int code) {
+    return (code << 1) | 1;  // isa-debug-exit
+}
 
-class QemuKernel : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        run_ = new ruziru_qemu::QemuRun(
-            ruziru_qemu::RunKernel(RUZIRU_QEMU_SYSTEM, RUZIRU_QEMU_KERNEL, kQemuSeconds));
-        output_ = new KernelOutput(ruziru_qemu::ParseKernelOutput(run_->output));
-    }
-    static void TearDownTestSuite() {
-        delete output_;
-        delete run_;
-    }
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
 
-    static ruziru_qemu::QemuRun* run_;
-    static KernelOutput* output_;
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A fresh directory of the test process's own under the build tree (ctest runs tests side by
+// side).
+fs::path WorkDirectory(const std::string& name) {
+    const fs::path dir = fs::path(RUZIRU_QEMU_WORK_DIR) / (name + "." + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The DLL kernel is built with the PE reader; the DLL comes from the nt preset's build.
+bool HaveDll() {
+    return std::string(RUZIRU_QEMU_DLL_KERNEL) != "" && fs::exists(RUZIRU_QEMU_DLL);
+}
+constexpr const char* kNoDll = "no DLL kernel (it needs the PE reader) or no " RUZIRU_QEMU_DLL
+                               ": build it with cmake --preset nt && cmake --build --preset nt";
+
+ruziru_qemu::QemuBoot Boot(const std::string& kernel) {
+    return {RUZIRU_QEMU_SYSTEM, kernel, {}, {}, {}};
+}
+
+// The machines' runs, each made when a test first needs it (ctest runs every test in a process
+// of its own, so a test pays only for the runs it looks at).
+struct QemuResult {
+    ruziru_qemu::QemuRun run;
+    KernelOutput output;
+    std::vector<ruziru_qemu::StepAccess> trace;  // QEMU's own
 };
 
-ruziru_qemu::QemuRun* QemuKernel::run_ = nullptr;
-KernelOutput* QemuKernel::output_ = nullptr;
+struct BochsResult {
+    ruziru_qemu::BochsRun run;
+    KernelOutput output;
+};
 
-TEST_F(QemuKernel, RunsToItsEndAndExitsThroughTheExitDevice) {
-    ASSERT_FALSE(run_->timed_out);
-    EXPECT_EQ(run_->status, kExitCodeZero) << run_->errors;
-    EXPECT_TRUE(output_->started);
-    EXPECT_TRUE(output_->finished);
-    EXPECT_EQ(output_->dropped, 0u);
-    EXPECT_EQ(output_->accesses, output_->run.accesses.size());
-    EXPECT_EQ(output_->steps, output_->run.lines.size());
-    EXPECT_GT(output_->steps, 20u);
+QemuResult BootQemu(const std::string& name, ruziru_qemu::QemuBoot boot) {
+    const fs::path work = WorkDirectory(name);
+    boot.trace_file = (work / "qemu.trace").string();
+    QemuResult result;
+    result.run = ruziru_qemu::RunKernel(boot, kQemuSeconds);
+    result.output = ruziru_qemu::ParseKernelOutput(result.run.output);
+    result.trace = ruziru_qemu::ReadQemuTrace(ReadFile(boot.trace_file));
+    fs::remove_all(work);  // the trace takes some 60 MB
+    return result;
+}
+
+BochsResult BootBochs(const std::string& name, const std::string& iso) {
+    const fs::path work = WorkDirectory(name);
+    BochsResult result;
+    result.run = ruziru_qemu::RunBochs(iso, work.string(), kBochsSeconds);
+    result.output = ruziru_qemu::ParseKernelOutput(result.run.output);
+    fs::remove_all(work);
+    return result;
+}
+
+const QemuResult& QemuElf() {
+    static const QemuResult result = BootQemu("qemu-elf", Boot(RUZIRU_QEMU_KERNEL));
+    return result;
+}
+
+const QemuResult& QemuDll() {
+    static const QemuResult result = [] {
+        ruziru_qemu::QemuBoot boot = Boot(RUZIRU_QEMU_DLL_KERNEL);
+        boot.module = RUZIRU_QEMU_DLL;
+        return BootQemu("qemu-dll", boot);
+    }();
+    return result;
+}
+
+const BochsResult& BochsElf() {
+    static const BochsResult result =
+        BootBochs("bochs-elf", RUZIRU_QEMU_ISO_DIR "/ruziru-qemu.iso");
+    return result;
+}
+
+const BochsResult& BochsDll() {
+    static const BochsResult result =
+        BootBochs("bochs-dll", RUZIRU_QEMU_ISO_DIR "/ruziru-qemu-dll.iso");
+    return result;
 }
 
 // The results each function may return.
@@ -61,14 +138,14 @@ bool Documented(uint32_t function, int64_t result) {
         case 2:
         case 3:
         case 4:
+        case 7:
+        case 8:
             return result == 0 || result == -2;
         case 5:
         case 6:
             return result == 0 || result == 1 || result == -2;
-        case 7:
-            return result == 0 || result == -2;
-        case 8:
-            return result == 0 || result == -2;
+        case 9:
+            return result == -2;
         case 10:
             return result >= 0 || result == -2;
         case 0x1001:
@@ -76,47 +153,250 @@ bool Documented(uint32_t function, int64_t result) {
         case 0x1002:
             return result == 1 || result == 0xFFFF;
         default:
-            return false;
+            return result == -1;
     }
 }
 
-TEST_F(QemuKernel, EveryCallEndsWithADocumentedResult) {
-    ASSERT_TRUE(output_->finished);
+void ExpectEveryCallDocumented(const KernelOutput& output) {
+    ASSERT_TRUE(output.finished);
     std::set<std::string> calls;
-    uint32_t mode_sets = 0;
-    for (const std::string& line : output_->run.lines) {
+    std::set<uint32_t> functions, properties, tv_codes;
+    for (const std::string& line : output.run.lines) {
         SCOPED_TRACE(line.substr(0, 160));
         const json step = json::parse(line);
         calls.insert(step["call"].get<std::string>());
-        if (step["call"] == "SetMode" && step["result"] >= 0) ++mode_sets;
-        EXPECT_TRUE(Documented(step["function"], step["result"]));
+        const uint32_t function = step["function"];
+        functions.insert(function);
+        if (function == 0x1001) properties.insert(step["argument"].get<uint32_t>());
+        if (function == 0x1002) tv_codes.insert(step["argument"].get<uint32_t>());
+        EXPECT_TRUE(Documented(function, step["result"]));
         if (step["call"] == "Initialise") {
             EXPECT_EQ(step["result"], 8208);
         }
     }
-    EXPECT_EQ(calls,
-              (std::set<std::string>{"GetContextSize", "Initialise", "GetAdapterInfo",
-                                     "EnumerateModes", "ValidateMode", "SetMode", "ReapplyMode",
-                                     "DisableMode", "PropertyCall", "TvControl"}));
+    EXPECT_EQ(functions, (std::set<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x0FFF, 0x1000,
+                                             0x1001, 0x1002, 0x1003, 0x2000}));
+    EXPECT_EQ(properties.size(), 22u);  // 0 to 21
+    EXPECT_EQ(tv_codes.size(), 13u);    // 0 to 12
+    EXPECT_EQ(output.mode_sets, 9u);    // every mode set served reached the stand-in
+}
+
+TEST(Machines, QemuRunsTheLibraryToItsEnd) {
+    const QemuResult& qemu = QemuElf();
+    ASSERT_FALSE(qemu.run.timed_out);
+    EXPECT_EQ(qemu.run.status, QemuStatus(0)) << qemu.run.errors;
+    EXPECT_EQ(qemu.output.exit_code, 0);
+    EXPECT_EQ(qemu.output.dropped, 0u);
+    EXPECT_EQ(qemu.output.accesses, qemu.output.run.accesses.size());
+    EXPECT_EQ(qemu.output.steps, qemu.output.run.lines.size());
+    ExpectEveryCallDocumented(qemu.output);
+}
+
+// QEMU's own trace, cut at the step markers, is the kernel's access log access for access: the
+// trace can stand for the log where there is none (the DLL run).
+TEST(Machines, QemuTraceIsTheKernelsAccessLog) {
+    std::vector<ruziru_qemu::StepAccess> logged;
+    for (const ruziru_qemu::StepAccess& a : QemuElf().output.run.accesses)
+        if (ruziru_qemu::SharedPort(a.port)) logged.push_back(a);
+    ASSERT_GT(logged.size(), 1000u);
+    EXPECT_TRUE(QemuElf().trace == logged);
 }
 
 // -icount ties QEMU's clock to the instructions run: the timer reads the same every time.
-TEST_F(QemuKernel, RepeatsExactly) {
+TEST(Machines, QemuRepeatsExactly) {
     const ruziru_qemu::QemuRun again =
-        ruziru_qemu::RunKernel(RUZIRU_QEMU_SYSTEM, RUZIRU_QEMU_KERNEL, kQemuSeconds);
+        ruziru_qemu::RunKernel(Boot(RUZIRU_QEMU_KERNEL), kQemuSeconds);
     ASSERT_FALSE(again.timed_out);
-    EXPECT_TRUE(again.output == run_->output);
+    EXPECT_TRUE(again.output == QemuElf().run.output);
 }
 
-TEST_F(QemuKernel, TraceAgreesWithTheBoardOrIsJudged) {
-    ASSERT_TRUE(output_->finished);
+TEST(Machines, BochsRunsTheLibraryToItsEnd) {
+    const BochsResult& bochs = BochsElf();
+    ASSERT_FALSE(bochs.run.timed_out) << bochs.run.log.substr(0, 2000);
+    EXPECT_EQ(bochs.output.exit_code, 0) << bochs.run.output.substr(0, 2000);
+    EXPECT_EQ(bochs.output.dropped, 0u);
+    EXPECT_NE(bochs.run.log.find("Shutdown port: shutdown requested"), std::string::npos);
+    ExpectEveryCallDocumented(bochs.output);
+}
+
+// The emulated clock follows the instructions alone (clock sync=none, the display timed by it).
+TEST(Machines, BochsRepeatsExactly) {
+    const BochsResult again = BootBochs("bochs-again", RUZIRU_QEMU_ISO_DIR "/ruziru-qemu.iso");
+    ASSERT_FALSE(again.run.timed_out);
+    EXPECT_TRUE(again.run.output == BochsElf().run.output);
+}
+
+// CRC-32 of the file, as zip computes it, for the kernel's line about its module.
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+void ExpectTheDllLoaded(const KernelOutput& output) {
+    const std::string dll = ReadFile(RUZIRU_QEMU_DLL);
+    ASSERT_FALSE(output.module.empty()) << output.refused;
+    const json module = json::parse(output.module);
+    EXPECT_EQ(module["bytes"], dll.size());
+    EXPECT_EQ(module["crc32"], fmt::format("{:#x}", Crc32(dll)));
+    ASSERT_FALSE(output.loaded.empty()) << output.refused;
+    const json loaded = json::parse(output.loaded);
+    EXPECT_NE(loaded["loaded"], loaded["preferred"]);
+    EXPECT_GT(loaded["relocations"].get<uint32_t>(), 500u);
+    EXPECT_EQ(loaded["imports"], 2);
+}
+
+TEST(Machines, QemuRunsTheExactDll) {
+    if (!HaveDll()) GTEST_SKIP() << kNoDll;
+    const QemuResult& qemu = QemuDll();
+    ASSERT_FALSE(qemu.run.timed_out);
+    EXPECT_EQ(qemu.run.status, QemuStatus(0)) << qemu.run.output.substr(0, 2000);
+    ExpectTheDllLoaded(qemu.output);
+    ExpectEveryCallDocumented(qemu.output);
+}
+
+TEST(Machines, BochsRunsTheExactDll) {
+    if (!HaveDll()) GTEST_SKIP() << kNoDll;
+    const BochsResult& bochs = BochsDll();
+    ASSERT_FALSE(bochs.run.timed_out);
+    EXPECT_EQ(bochs.output.exit_code, 0) << bochs.run.output.substr(0, 2000);
+    ExpectTheDllLoaded(bochs.output);
+    ExpectEveryCallDocumented(bochs.output);
+}
+
+// The library compiled in and the exact DLL, on QEMU and on Bochs: one set of JSON lines.
+TEST(Machines, FourRunsPrintTheSameLines) {
+    const std::vector<std::string>& lines = QemuElf().output.run.lines;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(BochsElf().output.run.lines == lines);
+    if (!HaveDll()) GTEST_SKIP() << kNoDll;
+    EXPECT_TRUE(QemuDll().output.run.lines == lines);
+    EXPECT_TRUE(BochsDll().output.run.lines == lines);
+}
+
+// An exception in ring 0 ends the run with the kernel's status and says where, on QEMU, where
+// a kernel without gates would triple-fault and QEMU end with 0.
+TEST(KernelExceptions, AnExceptionEndsTheRunWithItsOwnStatus) {
+    ruziru_qemu::QemuBoot boot = Boot(RUZIRU_QEMU_KERNEL);
+    boot.command_line = "raise-exception";
+    const ruziru_qemu::QemuRun run = ruziru_qemu::RunKernel(boot, kQemuSeconds);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, QemuStatus(3));
+    const KernelOutput output = ruziru_qemu::ParseKernelOutput(run.output);
+    ASSERT_FALSE(output.exception.empty()) << run.output;
+    const json exception = json::parse(output.exception);
+    EXPECT_EQ(exception["exception"], 6);  // the undefined instruction
+    EXPECT_EQ(output.exit_code, 3);
+    EXPECT_TRUE(output.run.lines.empty());
+}
+
+// Copies of the DLL, each changed in one place the loader must refuse.
+struct BadImage {
+    const char* name;
+    const char* find;     // bytes of the file to replace
+    const char* replace;  // of the same length
+    const char* reason;   // a part of the refusal's sentence
+};
+
+const BadImage kBadImages[] = {
+    {"AnotherImport", "EngDeviceIoControl", "EngDeviceIoContrXl", "EngDeviceIoContrXl"},
+    {"AnotherModule", "win32k.sys", "win33k.sys", "win33k.sys"},
+    {"AnotherExport", "RUZIRU2", "RUZIRU3", "RUZIRU3"},
+};
+
+void PrintTo(const BadImage& image, std::ostream* out) {
+    *out << image.name;
+}
+
+class RefusedImages : public ::testing::TestWithParam<BadImage> {};
+
+TEST_P(RefusedImages, AreRefusedWithAMessageAndAFailingStatus) {
+    if (!HaveDll()) GTEST_SKIP() << kNoDll;
+    const BadImage& bad = GetParam();
+    std::string bytes = ReadFile(RUZIRU_QEMU_DLL);
+    const size_t at = bytes.find(bad.find);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, std::string(bad.replace).size(), bad.replace);
+    const fs::path file = WorkDirectory(std::string("refused-") + bad.name) / "ruziru.dll";
+    WriteFile(file, bytes);
+    ruziru_qemu::QemuBoot boot = Boot(RUZIRU_QEMU_DLL_KERNEL);
+    boot.module = file.string();
+    const ruziru_qemu::QemuRun run = ruziru_qemu::RunKernel(boot, kQemuSeconds);
+    fs::remove_all(file.parent_path());
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, QemuStatus(2));
+    const KernelOutput output = ruziru_qemu::ParseKernelOutput(run.output);
+    EXPECT_NE(output.refused.find(bad.reason), std::string::npos) << run.output;
+    EXPECT_TRUE(output.run.lines.empty());
+}
+
+// A relocation of a type the loader does not apply (10, a 64-bit address) in the first block.
+TEST(RefusedImage, ARelocationOfAnotherTypeIsRefused) {
+    if (!HaveDll()) GTEST_SKIP() << kNoDll;
+    std::string bytes = ReadFile(RUZIRU_QEMU_DLL);
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
+        return v;
+    };
+    const size_t pe = u32(0x3C), optional = pe + 24, sections = optional + (u32(pe + 20) & 0xFFFF);
+    const uint32_t reloc_rva = u32(optional + 96 + 5 * 8);
+    size_t reloc_file = 0;
+    for (uint32_t s = 0; s < (u32(pe + 4) >> 16); ++s) {
+        const size_t h = sections + 40 * s;
+        if (reloc_rva >= u32(h + 12) && reloc_rva < u32(h + 12) + u32(h + 16))
+            reloc_file = u32(h + 20) + (reloc_rva - u32(h + 12));
+    }
+    ASSERT_NE(reloc_file, 0u);
+    bytes.at(reloc_file + 9) = static_cast<char>((bytes.at(reloc_file + 9) & 0x0F) | 0xA0);
+    const fs::path file = WorkDirectory("refused-RelocationType") / "ruziru.dll";
+    WriteFile(file, bytes);
+    ruziru_qemu::QemuBoot boot = Boot(RUZIRU_QEMU_DLL_KERNEL);
+    boot.module = file.string();
+    const ruziru_qemu::QemuRun run = ruziru_qemu::RunKernel(boot, kQemuSeconds);
+    fs::remove_all(file.parent_path());
+    EXPECT_EQ(run.status, QemuStatus(2));
+    const KernelOutput output = ruziru_qemu::ParseKernelOutput(run.output);
+    EXPECT_NE(output.refused.find("relocation of type 10"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dll, RefusedImages, ::testing::ValuesIn(kBadImages),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+std::vector<ruziru_qemu::StepAccess> WithoutTimer(std::vector<ruziru_qemu::StepAccess> accesses) {
+    std::erase_if(accesses, [](const ruziru_qemu::StepAccess& a) {
+        return a.port == 0x61 || (a.port >= 0x40 && a.port <= 0x43);
+    });
+    return accesses;
+}
+
+TEST(Machines, TracesAgreeWithTheBoardOrAreJudged) {
+    ASSERT_TRUE(QemuElf().output.finished);
     const ruziru_qemu::ScriptRun board =
         ruziru_qemu::RunScriptOnBoard(ruziru_qemu::QemuLikeBoard());
-    const ruziru_qemu::TraceComparison comparison = ruziru_qemu::CompareRuns(board, output_->run);
-    const ruziru_qemu::ComparisonReport report = ruziru_qemu::ReportComparison(comparison);
-    EXPECT_TRUE(report.holds) << report.text;
-    EXPECT_TRUE(comparison.results.empty());
-    std::cout << report.text;
+    const ruziru_qemu::TraceComparison qemu = ruziru_qemu::CompareRuns(board, QemuElf().output.run);
+    const ruziru_qemu::ComparisonReport qemu_report = ruziru_qemu::ReportComparison(qemu);
+    EXPECT_TRUE(qemu_report.holds) << qemu_report.text;
+    std::cout << "QEMU:\n" << qemu_report.text;
+    ASSERT_TRUE(BochsElf().output.finished);
+    const ruziru_qemu::TraceComparison bochs =
+        ruziru_qemu::CompareRuns(board, BochsElf().output.run);
+    const ruziru_qemu::ComparisonReport bochs_report = ruziru_qemu::ReportComparison(bochs);
+    EXPECT_TRUE(bochs_report.holds) << bochs_report.text;
+    std::cout << "Bochs:\n" << bochs_report.text;
+    if (!HaveDll()) GTEST_SKIP() << kNoDll;
+    // The DLL's run on QEMU, from QEMU's own trace: outside the timer, whose number of polls
+    // follows the instructions run, the same accesses as the compiled-in library's.
+    ruziru_qemu::ScriptRun dll{QemuDll().output.run.lines, QemuDll().trace};
+    EXPECT_TRUE(WithoutTimer(QemuDll().trace) == WithoutTimer(QemuElf().trace));
+    const ruziru_qemu::ComparisonReport dll_report =
+        ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(board, dll));
+    EXPECT_TRUE(dll_report.holds) << dll_report.text;
 }
 
 }  // namespace

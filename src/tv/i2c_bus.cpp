@@ -88,7 +88,7 @@ uint32_t I2cReadBit(TimingContext* context) {
 
 uint32_t I2cWriteByte(TimingContext* context, uint8_t byte) {
     for (int bit = 7; bit >= 0; --bit)
-        I2cWriteBit(context, (byte >> bit) & 1u);
+        I2cWriteBit(context, (uint32_t{byte} >> bit) & 1u);
     return I2cReadBit(context) == 0 ? 1 : 0;
 }
 

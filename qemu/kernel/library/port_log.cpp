@@ -22,8 +22,8 @@ constexpr uint8_t kWrite = 0x80;
 struct Access {
     uint32_t value;
     uint16_t port;
+    uint16_t step;
     uint8_t kind;  // width in bits, kWrite for a write
-    uint8_t step;
 };
 
 // 2 MiB of log; the script makes about 14,000 accesses.
@@ -31,14 +31,14 @@ constexpr uint32_t kCapacity = 1u << 18;
 Access g_log[kCapacity];
 uint32_t g_count = 0;
 uint32_t g_dropped = 0;
-uint8_t g_step = 0;
+uint16_t g_step = 0;
 
 void Log(uint16_t port, uint8_t kind, uint32_t value) {
     if (g_count == kCapacity) {
         ++g_dropped;
         return;
     }
-    g_log[g_count++] = {value, port, kind, g_step};
+    g_log[g_count++] = {value, port, g_step, kind};
 }
 
 void Write(void*, const char* text, uint32_t length) {
@@ -48,7 +48,7 @@ void Write(void*, const char* text, uint32_t length) {
 }  // namespace
 
 void PortLogStep(uint32_t step) {
-    g_step = static_cast<uint8_t>(step);
+    g_step = static_cast<uint16_t>(step);
 }
 
 void PortLogPrint() {

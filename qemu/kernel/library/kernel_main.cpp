@@ -1,5 +1,7 @@
-// The kernel: runs the call script on the library in ring 0, with the machine's own VGA and
-// interval timer behind the port instructions, then prints the access log and ends the run.
+// The kernel of the library compiled in: runs the call script on the library in ring 0, with
+// the machine's own VGA and interval timer behind the port instructions, then prints the
+// access log and ends the run.
+#include "boot.h"
 #include "call_script.h"
 #include "machine.h"
 #include "miniport_standin.h"
@@ -16,17 +18,18 @@ void Write(void*, const char* text, uint32_t length) {
 
 void CallBegins(void*, uint32_t step) {
     ruziru_qemu::PortLogStep(step);
+    ruziru_qemu::MarkStep(step);
 }
 
 }  // namespace
 
-extern "C" [[noreturn]] void kernel_main() {
-    ruziru_qemu::SerialStart();
-    ruziru_qemu::SerialText("{\"kernel\":\"ruziru-qemu\"}\n");
+extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
+    ruziru_qemu::Boot(magic, info, "{\"kernel\":\"ruziru-qemu\"}\n");
     ruziru_qemu::MiniportStart(kMemorySize);
     ruziru_qemu::MiniportPutNumber(ruziru_qemu::kTvGroupName, ruziru_qemu::kTvGroupMonitorModes);
     const ruziru_qemu::ScriptOutput output{nullptr, Write, CallBegins};
-    const uint32_t steps = ruziru_qemu::RunCallScript(output, ruziru_qemu::kMiniportHandle);
+    const uint32_t steps =
+        ruziru_qemu::RunCallScript(output, ruziru_qemu::kMiniportHandle, RUZIRU2);
     ruziru_qemu::PortLogPrint();
     ruziru_qemu::LineWriter end(output);
     end.text("{\"steps\":")
@@ -35,5 +38,5 @@ extern "C" [[noreturn]] void kernel_main() {
         .number(ruziru_qemu::MiniportModeSets())
         .text("}");
     end.end_line();
-    ruziru_qemu::ExitMachine(0);
+    ruziru_qemu::ExitMachine(ruziru_qemu::kExitDone);
 }
