@@ -14,6 +14,8 @@
 #include "loader/port_trap.h"
 
 struct TimingContext;
+struct TuningItem;
+struct MemoryTimingEntry;
 
 namespace loader {
 
@@ -50,6 +52,11 @@ class HostedLibrary {
     uintptr_t base() const { return base_; }
     uint32_t preferred_base() const { return preferred_base_; }
     size_t size() const { return size_; }
+
+    // Which of the built-in tables a pointer into the image names: the DLL's copy of the first
+    // or second tuning table (1, 2), of memory timing group 1 to 3; 0 for anything else.
+    int MirroredTuningTable(const TuningItem* items) const;
+    int MirroredMemoryTimingGroup(const MemoryTimingEntry* rows) const;
 
     // Port instructions that faulted since the load (a patched site once, on its first access),
     // and the offsets in the image of the sites patched so far.

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
-
 #include "loader/hosted_library.h"
 
 #include "props/memory_timing_rows.h"
@@ -15,61 +13,29 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The context names its tables by address. The built-in tables are known by theirs; the tables
-// of a hosted DLL lie in its image and are known by their rows, so that both show the same.
-bool SameText(const loader::HostedLibrary& dll, const char* hosted, const char* built_in) {
-    const size_t size = std::strlen(built_in) + 1;
-    return dll.Contains(hosted, size) && std::memcmp(hosted, built_in, size) == 0;
-}
-
-template <size_t Rows>
-bool SameTuningTable(const TuningItem* items, const TuningItem (&table)[Rows]) {
-    if (items == table) return true;
-    const loader::HostedLibrary* dll = loader::HostedLibrary::loaded();
-    if (dll == nullptr || !dll->Contains(items, sizeof table)) return false;
-    for (size_t i = 0; i < Rows; ++i) {
-        const TuningItem& a = items[i];
-        const TuningItem& b = table[i];
-        if (a.Id != b.Id || a.Minimum != b.Minimum || a.Maximum != b.Maximum ||
-            a.Default != b.Default || a.ItemFlag != b.ItemFlag ||
-            (a.Control == nullptr) != (b.Control == nullptr) ||
-            (a.ValueName == nullptr) != (b.ValueName == nullptr) ||
-            (b.ValueName != nullptr && !SameText(*dll, a.ValueName, b.ValueName)))
-            return false;
-    }
-    return true;
-}
-
-template <size_t Rows>
-bool SameMemoryTimingGroup(const MemoryTimingEntry* rows, const MemoryTimingEntry (&group)[Rows]) {
-    if (rows == group) return true;
-    const loader::HostedLibrary* dll = loader::HostedLibrary::loaded();
-    if (dll == nullptr || !dll->Contains(rows, sizeof group)) return false;
-    for (size_t i = 0; i < Rows; ++i)
-        if (rows[i].RegisterValue != group[i].RegisterValue ||
-            rows[i].MemoryClockMHz != group[i].MemoryClockMHz ||
-            rows[i].AttributeBits != group[i].AttributeBits)
-            return false;
-    return true;
+// The context names its tables by address: the built-in tables by theirs, the tables of a hosted
+// DLL by the copies in its image, which the hosted library knows.
+const loader::HostedLibrary* Hosted() {
+    return loader::HostedLibrary::loaded();
 }
 
 // The tuning table the context names: 1 or 2, null before Initialise. Any other pointer, which
 // the library never stores, shows as 0.
 json TuningTableNumber(const TuningItem* items) {
     if (items == nullptr) return nullptr;
-    if (SameTuningTable(items, ruziru::FirstTuningTable)) return 1;
-    if (SameTuningTable(items, ruziru::SecondTuningTable)) return 2;
-    return 0;
+    if (items == ruziru::FirstTuningTable) return 1;
+    if (items == ruziru::SecondTuningTable) return 2;
+    return Hosted() != nullptr ? Hosted()->MirroredTuningTable(items) : 0;
 }
 
 // The memory timing group the context names (1 to 3), null when none is attached (the library
 // attaches none); a pointer to anything else shows as 0.
 json MemoryTimingGroup(const MemoryTimingEntry* rows) {
     if (rows == nullptr) return nullptr;
-    if (SameMemoryTimingGroup(rows, ruziru::MemoryTimingGroup1)) return 1;
-    if (SameMemoryTimingGroup(rows, ruziru::MemoryTimingGroup2)) return 2;
-    if (SameMemoryTimingGroup(rows, ruziru::MemoryTimingGroup3)) return 3;
-    return 0;
+    if (rows == ruziru::MemoryTimingGroup1) return 1;
+    if (rows == ruziru::MemoryTimingGroup2) return 2;
+    if (rows == ruziru::MemoryTimingGroup3) return 3;
+    return Hosted() != nullptr ? Hosted()->MirroredMemoryTimingGroup(rows) : 0;
 }
 
 json AdapterInfoWords(const AdapterInfoBlock& info) {
