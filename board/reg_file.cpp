@@ -18,44 +18,61 @@ constexpr unsigned kHexLineWidth = 77;
 constexpr std::string_view kUtf16LeMark =
     "\xFF\xFE";  // the registry editor wraps hex data before column 80
 
-struct Line {
-    unsigned number;
-    std::u32string text;
+// The file's lines one at a time, each decoded when it is reached, so that reading a file
+// costs memory for its bytes and one line, however many lines it has. Lines end in LF (a CR
+// before it is dropped); the text after the last LF is a line too, empty or not.
+class Lines {
+  public:
+    Lines(std::string_view bytes, const std::string& file) {
+        if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+            static_cast<uint8_t>(bytes[1]) == 0xFE) {
+            utf16_ = true;
+            bytes_ = bytes.substr(2);
+            if (bytes_.size() % 2 != 0) {
+                unsigned last = 1;
+                for (size_t i = 0; i + 1 < bytes_.size(); i += 2)
+                    if (IsLineFeed16(i)) ++last;
+                throw RegFileError(file, last, "UTF-16 text ends in half a character");
+            }
+            return;
+        }
+        if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE &&
+            static_cast<uint8_t>(bytes[1]) == 0xFF)
+            throw RegFileError(file, 1, "big-endian UTF-16 is not read; save it as UTF-16LE");
+        if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        bytes_ = bytes;
+    }
+
+    // Moves to the next line; false when there is none.
+    bool next() {
+        if (next_ > bytes_.size()) return false;
+        size_t end = next_;
+        const size_t step = utf16_ ? 2 : 1;
+        while (end + step <= bytes_.size() && !(utf16_ ? IsLineFeed16(end) : bytes_[end] == '\n'))
+            end += step;
+        const bool last = end + step > bytes_.size();
+        if (last) end = bytes_.size();
+        const std::string_view line = bytes_.substr(next_, end - next_);
+        text_ = utf16_ ? files::CodePointsOfUtf16(files::Utf16OfLittleEndian(line))
+                       : files::CodePointsOfUtf8(line);
+        if (!text_.empty() && text_.back() == U'\r') text_.pop_back();
+        next_ = last ? bytes_.size() + 1 : end + step;
+        ++number_;
+        return true;
+    }
+    bool more() const { return next_ <= bytes_.size(); }
+    unsigned number() const { return number_; }  // from 1
+    const std::u32string& text() const { return text_; }
+
+  private:
+    bool IsLineFeed16(size_t at) const { return bytes_[at] == '\n' && bytes_[at + 1] == '\0'; }
+
+    std::string_view bytes_;
+    bool utf16_ = false;
+    size_t next_ = 0;
+    unsigned number_ = 0;
+    std::u32string text_;
 };
-
-// ---- decoding the file into lines of code points ------------------------------------------
-
-std::vector<Line> SplitLines(const std::u32string& text) {
-    std::vector<Line> lines;
-    unsigned number = 1;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(U'\n', start);
-        if (end == std::u32string::npos) end = text.size();
-        std::u32string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == U'\r') line.pop_back();
-        lines.push_back({number++, std::move(line)});
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::vector<Line> DecodeLines(std::string_view bytes, const std::string& file) {
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
-        static_cast<uint8_t>(bytes[1]) == 0xFE) {
-        std::string_view units = bytes.substr(2);
-        std::vector<Line> lines =
-            SplitLines(files::CodePointsOfUtf16(files::Utf16OfLittleEndian(units)));
-        if (units.size() % 2 != 0)
-            throw RegFileError(file, lines.back().number, "UTF-16 text ends in half a character");
-        return lines;
-    }
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE &&
-        static_cast<uint8_t>(bytes[1]) == 0xFF)
-        throw RegFileError(file, 1, "big-endian UTF-16 is not read; save it as UTF-16LE");
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    return SplitLines(files::CodePointsOfUtf8(bytes));
-}
 
 // ---- parsing ----------------------------------------------------------------------------
 
@@ -95,13 +112,13 @@ bool IsControl(char32_t c) {
 // Reads the lines of one file; each method throws RegFileError naming the line at fault.
 class Parser {
   public:
-    Parser(std::vector<Line> lines, const std::string& file)
-        : lines_(std::move(lines)), file_(file) {}
+    Parser(std::string_view bytes, const std::string& file) : lines_(bytes, file), file_(file) {}
 
     RegFile parse() {
+        lines_.next();  // there is always a first line, empty or not
         expect_header();
-        for (index_ = 1; index_ < lines_.size(); ++index_) {
-            std::u32string_view text = Trimmed(lines_[index_].text);
+        while (lines_.next()) {
+            std::u32string_view text = Trimmed(lines_.text());
             if (text.empty() || text.front() == U';') continue;
             if (text.front() == U'[')
                 key_line(text);
@@ -113,12 +130,11 @@ class Parser {
 
   private:
     [[noreturn]] void fail(const std::string& reason) const {
-        throw RegFileError(file_, lines_[index_].number, reason);
+        throw RegFileError(file_, lines_.number(), reason);
     }
 
     void expect_header() {
-        index_ = 0;
-        std::u32string_view header = Trimmed(lines_[0].text);
+        std::u32string_view header = Trimmed(lines_.text());
         if (header != kHeader5 && header != kHeader4)
             fail(
                 "not a registry file: the first line must be \"Windows Registry Editor Version "
@@ -235,9 +251,9 @@ class Parser {
             if (pos >= text.size()) return bytes;
             if (text[pos] == U'\\') {
                 if (!Trimmed(text.substr(pos + 1)).empty()) fail("text after the backslash");
-                if (index_ + 1 >= lines_.size())
-                    fail("hex data continues past the end of the file");
-                text = lines_[++index_].text;
+                if (!lines_.more()) fail("hex data continues past the end of the file");
+                lines_.next();
+                text = lines_.text();
                 pos = 0;
                 continue;
             }
@@ -258,9 +274,8 @@ class Parser {
         }
     }
 
-    std::vector<Line> lines_;
+    Lines lines_;
     const std::string& file_;
-    size_t index_ = 0;
     bool have_key_ = false;
     RegFile result_;
 };
@@ -333,7 +348,7 @@ bool ValueNameLess::operator()(const std::u16string& a, const std::u16string& b)
 }
 
 RegFile ParseRegFile(std::string_view bytes, const std::string& file) {
-    return Parser(DecodeLines(bytes, file), file).parse();
+    return Parser(bytes, file).parse();
 }
 
 std::string FormatRegFile(const RegFile& contents, const std::string& file) {
@@ -361,7 +376,13 @@ std::optional<RegFile> ReadRegFile(const std::string& path) {
 }
 
 void WriteRegFile(const std::string& path, const RegFile& contents) {
-    files::ReplaceFile(path, FormatRegFile(contents, path));
+    const std::string bytes = FormatRegFile(contents, path);
+    // A file that could not be read back would lose every setting at the next start.
+    if (bytes.size() > kRegFileLimit)
+        throw files::FileError(path, "the settings would take " + std::to_string(bytes.size()) +
+                                         " bytes, more than the " + std::to_string(kRegFileLimit) +
+                                         " a settings file may hold");
+    files::ReplaceFile(path, bytes, {.regular_only = true, .one_name = true});
 }
 
 }  // namespace board

@@ -59,8 +59,9 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file);
 // kRegFileLimit bytes is refused with files::FileError.
 std::optional<RegFile> ReadRegFile(const std::string& path);
 
-// Replaces the file atomically (files::ReplaceFile). Throws files::FileError; unless its replaced()
-// says otherwise, the old file is left as it was.
+// Replaces the file atomically (files::ReplaceFile): a regular file of one name only, and at
+// most kRegFileLimit bytes, so that it can be read back. Throws files::FileError; unless its
+// replaced() says otherwise, the old file is left as it was.
 void WriteRegFile(const std::string& path, const RegFile& contents);
 
 }  // namespace board

@@ -2,17 +2,12 @@
 
 #include "files/little_endian.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <utility>
 
 namespace board {
-
-namespace {
-// Long enough for another tool process's command to end; short enough that a script left
-// running elsewhere is reported instead of waited for.
-constexpr std::chrono::milliseconds kLockWait{3000};
-
-}  // namespace
 
 std::optional<SettingsStore::Bytes> SettingsStore::get(const std::u16string& name) const {
     auto it = contents_.values.find(name);
@@ -21,6 +16,9 @@ std::optional<SettingsStore::Bytes> SettingsStore::get(const std::u16string& nam
 }
 
 void SettingsStore::put(const std::u16string& name, Bytes value) {
+    // A value stored again as it is changes nothing, and a read-only file is no reason to fail.
+    if (auto it = contents_.values.find(name); it != contents_.values.end() && it->second == value)
+        return;
     if (path_) {
         RegFile changed = contents_;
         changed.values[name] = std::move(value);
@@ -36,6 +34,7 @@ void SettingsStore::save_as(RegFile changed) {
         if (lock_ && lock_->mode() == files::FileLock::Mode::Shared)
             throw files::FileError(*path_, "it was opened for reading only");
         WriteRegFile(*path_, changed);
+        unsaved_ = false;
     } catch (const files::FileError& e) {
         if (e.replaced()) contents_ = std::move(changed);
         save_failures_.push_back(*path_ + ": cannot save the settings: " + e.reason());
@@ -45,14 +44,26 @@ void SettingsStore::save_as(RegFile changed) {
 }
 
 void SettingsStore::put_unsaved(const std::u16string& name, Bytes value) {
+    if (auto it = contents_.values.find(name); it != contents_.values.end() && it->second == value)
+        return;
     contents_.values[name] = std::move(value);
+    unsaved_ = true;
 }
 
 void SettingsStore::open(const std::string& path, bool only_reading) {
     if (path.empty()) throw files::FileError(path, "an empty file name");
     lock_ = files::FileLock::acquire(
         path, only_reading ? files::FileLock::Mode::Shared : files::FileLock::Mode::Exclusive,
-        kLockWait);
+        lock_wait_);
+    if (!only_reading) {
+        // One name to one lock: another name of the same file would take a lock of its own.
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1)
+            throw files::FileError(path, files::NamesReason(info));
+        // No other writer is at work under this lock: what temporaries are left, a killed
+        // process left.
+        if (lock_) files::RemoveStaleTemporaries(path);
+    }
     std::optional<RegFile> file = ReadRegFile(path);
     if (file) {
         for (auto& [name, bytes] : file->values)
@@ -64,7 +75,7 @@ void SettingsStore::open(const std::string& path, bool only_reading) {
 }
 
 void SettingsStore::save() {
-    if (!path_) return;
+    if (!path_ || !unsaved_) return;
     try {
         save_as(contents_);
     } catch (const files::FileError& e) {

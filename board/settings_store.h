@@ -2,6 +2,7 @@
 // control request carries, optionally kept in a .reg file that every change rewrites.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ class SettingsStore {
     using Values = ValueMap;
 
     std::optional<Bytes> get(const std::u16string& name) const;
-    // Stores the value; with a backing file the file is rewritten first. When that fails,
+    // Stores the value; with a backing file the file is rewritten first, unless the value is
+    // stored already (then nothing is written, and a read-only file is no error). When that fails,
     // files::FileError is thrown and the failure is kept for save_failures(); the store is left as
     // it was unless the error says the file was replaced all the same (replaced()), in which case
     // the value counts as stored, so that the store and the file never disagree.
@@ -35,16 +37,21 @@ class SettingsStore {
     // Removes a value (tests use it to make one missing); true when there was one.
     bool erase(const std::string& name);
 
+    // How long open() waits for the lock another process holds; 3 s unless set.
+    void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
     // Makes path the backing file: its lock is taken first (shared when only reading, and
-    // then every put is refused), waiting a few seconds for another process that holds it
-    // (files::FileInUse after that); its values are read when it exists (files::FileError when it
-    // is not a regular file, cannot be read or parsed, the store then unchanged); and every later
-    // put rewrites it. Whether the file may be written is found out here: when it may not, every
-    // put is refused before anything is written.
+    // then every put is refused), waiting up to the lock wait for another process that holds
+    // it (files::FileInUse after that). Opened for writing, a file with more than one hard
+    // link is refused (each name would have its own lock), and the temporary files a killed
+    // writer left beside it are removed; its values are read when it exists (files::FileError when
+    // it is not a regular file, cannot be read or parsed, the store then unchanged); and every
+    // later put rewrites it. Whether the file may be written is found out here: when it may not,
+    // every put is refused before anything is written.
     void open(const std::string& path, bool only_reading = false);
     // Sets a value in memory only; it reaches the file with the next rewrite.
     void put_unsaved(const std::u16string& name, Bytes value);
-    // Rewrites the backing file now (nothing without one); throws files::FileError on failure.
+    // Rewrites the backing file now when put_unsaved changed a value since the last rewrite
+    // (nothing without a file); throws files::FileError on failure.
     void save();
     const std::optional<std::string>& path() const { return path_; }
     // The saves that failed since the last call, oldest first, each as
@@ -61,6 +68,10 @@ class SettingsStore {
     std::optional<std::string> path_;
     std::optional<files::FileLock> lock_;
     std::optional<std::string> unwritable_;  // why the file may not be written
+    bool unsaved_ = false;                   // put_unsaved changed what the file holds
+    // Long enough for another tool process's command to end; short enough that a script left
+    // running elsewhere is reported instead of waited for.
+    std::chrono::milliseconds lock_wait_{3000};
     std::vector<std::string> save_failures_;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,9 +24,47 @@ std::string LockFileOf(const std::string& file) {
         .string();
 }
 
+constexpr mode_t kLockMode = 0644;  // it holds nothing; every reader may lock through it
+
 // Never through a link or into a FIFO someone planted at the lock file's name.
 int OpenLockFile(const std::string& path, int access) {
-    return ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    return ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kLockMode);
+}
+
+[[noreturn]] void CannotOpen(const std::string& file, const std::string& path, int error) {
+    if (error == ELOOP)
+        throw FileError(file, "its lock file " + path +
+                                  " is a symbolic link, which is never followed: remove it");
+    if (error == ENAMETOOLONG)
+        throw FileError(file,
+                        "its name is too long for its lock file beside it (" +
+                            std::to_string(std::filesystem::path(path).filename().string().size()) +
+                            " bytes)");
+    throw FileError(file, "cannot open its lock file " + path + ": " + std::strerror(error));
+}
+
+// The lock file, opened; made when missing, readable by all whatever the umask, since a lock
+// taken through a read-only descriptor serves as well. -1 when it is missing and cannot be
+// made: a directory this user may not write, where the file cannot be replaced either.
+int OpenOrMake(const std::string& file, const std::string& path) {
+    int fd = OpenLockFile(path, O_RDWR | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+        if (::fchmod(fd, kLockMode) != 0) {
+            const int error = errno;
+            ::close(fd);
+            CannotOpen(file, path, error);
+        }
+        return fd;
+    }
+    if (errno != EEXIST) {
+        if (errno == EACCES || errno == EROFS || errno == ENOENT) return -1;
+        CannotOpen(file, path, errno);
+    }
+    // Another user's lock file, or one on a read-only file system.
+    fd = OpenLockFile(path, O_RDWR);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenLockFile(path, O_RDONLY);
+    if (fd < 0) CannotOpen(file, path, errno);  // there, and not to be opened: never unlocked
+    return fd;
 }
 }  // namespace
 
@@ -35,14 +74,8 @@ FileInUse::FileInUse(const std::string& file)
 std::optional<FileLock> FileLock::acquire(const std::string& file, Mode mode,
                                           std::chrono::milliseconds wait) {
     const std::string path = LockFileOf(file);
-    int fd = OpenLockFile(path, O_RDWR | O_CREAT);
-    // Another user's lock file, or a directory this user may only read: a lock through a
-    // read-only descriptor serves as well.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = OpenLockFile(path, O_RDONLY);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EROFS || errno == ENOENT) return std::nullopt;
-        throw FileError(file, "cannot open its lock file " + path + ": " + std::strerror(errno));
-    }
+    const int fd = OpenOrMake(file, path);
+    if (fd < 0) return std::nullopt;
     FileLock lock(fd, mode);
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
@@ -55,7 +88,7 @@ std::optional<FileLock> FileLock::acquire(const std::string& file, Mode mode,
         if (errno != EWOULDBLOCK)
             throw FileError(file, "cannot lock " + path + ": " + std::strerror(errno));
         if (std::chrono::steady_clock::now() >= deadline) throw FileInUse(file);
-        std::this_thread::sleep_for(kRetryEvery);
+        std::this_thread::sleep_for(std::min(kRetryEvery, wait));
     }
     return lock;
 }

@@ -23,8 +23,12 @@ class FileLock {
     enum class Mode { Shared, Exclusive };  // shared: readers only, any number of them
 
     // Takes the lock of file (links followed), waiting up to wait while another process holds
-    // it (FileInUse after that). Nothing when no lock file can be made or opened, in a
-    // directory the user may not write: such a user cannot replace the file either.
+    // it (FileInUse after that). A missing lock file is made, mode 0644 whatever the umask, so
+    // that every user who may use the file may take it. Nothing (no lock) only when the lock
+    // file is missing and cannot be made (a directory the user may not write, a read-only file
+    // system, no such directory): such a user cannot replace the file either. A lock file that
+    // is there and cannot be opened (no permission, a symbolic link, not a regular file) is a
+    // FileError: locking is never silently given up.
     static std::optional<FileLock> acquire(const std::string& file, Mode mode,
                                            std::chrono::milliseconds wait);
 

@@ -7,7 +7,8 @@
 
 namespace files {
 
-OutputFile::OutputFile(const std::string& path) : path_(path), is_stdout_(path == "-") {
+OutputFile::OutputFile(const std::string& path, uint64_t limit)
+    : path_(path), is_stdout_(path == "-"), limit_(limit) {
     file_ = is_stdout_ ? stdout : std::fopen(path.c_str(), "we");
     if (file_ == nullptr)
         throw FileError(path, std::string("cannot be written: ") + std::strerror(errno));
@@ -23,6 +24,12 @@ void OutputFile::failed(const char* what) {
 
 void OutputFile::write(std::string_view text) {
     if (file_ == nullptr || error_) return;
+    if (!is_stdout_ && written_ + text.size() > limit_) {
+        error_ = "cannot write it: it would grow past " + std::to_string(limit_) +
+                 " bytes, more than any run should write";
+        return;
+    }
+    written_ += text.size();
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed("cannot write it");
 }
 

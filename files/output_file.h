@@ -3,6 +3,7 @@
 // is kept and reported by close(): a trace cut short on a full disk is never taken for whole.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,10 +11,15 @@
 
 namespace files {
 
+// A trace of this size holds some 7,000 mode sets (about 140 kB each), more than anyone reads;
+// a file that grows past it is a runaway, stopped and reported before it fills the disk.
+inline constexpr uint64_t kOutputFileLimit = uint64_t{1} << 30;
+
 class OutputFile {
   public:
-    // Opens (truncates) the file; throws FileError when it cannot.
-    explicit OutputFile(const std::string& path);
+    // Opens (truncates) the file; throws FileError when it cannot. A file (not stdout) takes
+    // at most limit bytes: the write that would pass it fails, as on a full disk.
+    explicit OutputFile(const std::string& path, uint64_t limit = kOutputFileLimit);
     ~OutputFile();  // closes what close() did not, its errors then unreported
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -30,6 +36,8 @@ class OutputFile {
     std::string path_;
     std::FILE* file_ = nullptr;
     bool is_stdout_ = false;
+    uint64_t limit_;
+    uint64_t written_ = 0;
     std::optional<std::string> error_;
 };
 

@@ -1,5 +1,6 @@
 #include "files/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -8,9 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <utility>
+
+#include "files/file_metadata.h"
+#include "files/pending_temporary.h"
 
 namespace files {
 
@@ -67,16 +72,18 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kSuffixLength = 6;
+
 // Six letters for a temporary name; unpredictable, so that no one can plant the name first.
 std::string RandomSuffix(unsigned attempt) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr const char* kLetters = kSuffixLetters;
     uint64_t seed = 0;
     if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
         seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                (static_cast<uint64_t>(::getpid()) << 32) ^ attempt;
     std::string suffix;
-    for (int i = 0; i < 6; ++i, seed /= 62)
+    for (size_t i = 0; i < kSuffixLength; ++i, seed /= 62)
         suffix.push_back(kLetters[seed % 62]);
     return suffix;
 }
@@ -122,10 +129,46 @@ std::optional<std::string> WhyNotWritable(const std::string& path) {
     if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return errno == ENOENT ? "its directory does not exist"
                                : "its directory is not writable: " + ErrnoText(errno);
+    struct stat info, directory_info;
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::stat(directory.c_str(), &directory_info) == 0)
+        return WhyOwnerCannotBeKept(info, directory_info);
     return std::nullopt;
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
+namespace {
+
+// The permissions a new file gets: 0666 less the umask, read without changing it (umask()
+// would change it for every thread for a moment).
+mode_t NewFileMode() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return 0666 & ~static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
+    if (entry.size() != prefix.size() + kSuffixLength || !entry.starts_with(prefix)) return false;
+    for (char c : entry.substr(prefix.size()))
+        if (std::strchr(kSuffixLetters, c) == nullptr || c == '\0') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string TemporaryPrefix(const std::string& name) {
+    return "." + name + ".tmp-";
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes, ReplaceRules rules) {
     const std::filesystem::path target(ResolveLinks(path));
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") throw FileError(path, "names no file");
@@ -133,43 +176,70 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
     struct stat existing;
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) throw FileError(path, "is a directory");
-    if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, target.string(), bytes);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        if (rules.regular_only) throw FileError(path, "is not a regular file");
+        return WriteInPlace(path, target.string(), bytes);
+    }
+    if (exists && rules.one_name && existing.st_nlink > 1)
+        throw FileError(path, NamesReason(existing));
 
     // The directory is reached once, by a handle, so that every step happens in the same one.
     const std::string directory = DirectoryOf(target);
     Descriptor dir(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) throw FileError(path, "cannot reach its directory: " + ErrnoText(errno));
+    struct stat directory_info;
+    if (::fstat(dir.get(), &directory_info) != 0)
+        throw FileError(path, "cannot reach its directory: " + ErrnoText(errno));
+    if (exists)
+        if (auto why = WhyOwnerCannotBeKept(existing, directory_info)) throw FileError(path, *why);
 
     // O_EXCL with O_NOFOLLOW: a name someone else made, a link among them, is never opened.
+    // Mode 0600 until it holds the file's own metadata, so that no one else can read it first.
+    const std::string prefix = TemporaryPrefix(name);
     std::string temporary;
     Descriptor fd;
-    for (unsigned attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
-        temporary = "." + name + "." + RandomSuffix(attempt);
-        fd = Descriptor(::openat(dir.get(), temporary.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!fd.valid() && errno != EEXIST) break;
+    std::optional<PendingTemporary> pending;
+    {
+        CleanupSignalsBlocked blocked;
+        for (unsigned attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
+            temporary = prefix + RandomSuffix(attempt);
+            fd = Descriptor(::openat(dir.get(), temporary.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd.valid() && errno != EEXIST) break;
+        }
+        if (fd.valid()) pending.emplace(dir.get(), temporary);
     }
-    if (!fd.valid())
+    if (!fd.valid()) {
+        if (errno == ENAMETOOLONG)
+            throw FileError(path, "its name is too long for the temporary file beside it (" +
+                                      std::to_string(temporary.size()) +
+                                      " bytes: " + prefix.substr(0, 20) + "…)");
         throw FileError(path, "cannot create a temporary file beside it: " + ErrnoText(errno));
+    }
 
     auto fail = [&](const std::string& step) {
         const int error = errno;
         fd.close();
         ::unlinkat(dir.get(), temporary.c_str(), 0);
+        pending.reset();
         throw FileError(path, step + ": " + ErrnoText(error));
     };
-    // A rewrite keeps the file's permissions; a new file gets the usual ones (umask applied).
-    // The owner is kept where this user may give it (root rewriting another's file); the mode
-    // is set after it, since a change of owner clears the set-ID bits.
-    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
-        (void)!::fchown(fd.get(), existing.st_uid, existing.st_gid);
-    if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
-        fail("cannot give the temporary file the file's mode");
+    // A rewrite keeps the file's owner, mode, ACLs and extended attributes; a new file gets
+    // the usual permissions (umask applied).
+    if (exists) {
+        if (auto failed = CopyMetadata(fd.get(), target.string(), existing)) fail(*failed);
+    } else if (::fchmod(fd.get(), NewFileMode()) != 0) {
+        fail("cannot give the temporary file its mode");
+    }
     if (!WriteAll(fd.get(), bytes)) fail("cannot write the temporary file");
     if (::fsync(fd.get()) != 0) fail("cannot sync the temporary file");
     if (fd.close() != 0) fail("cannot close the temporary file");
-    if (::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0)
-        fail("cannot rename the temporary file over it");
+    {
+        CleanupSignalsBlocked blocked;
+        if (::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0)
+            fail("cannot rename the temporary file over it");
+        pending.reset();
+    }
 
     // From here on the file holds the new contents; only their durability is in question.
     Descriptor sync(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -180,6 +250,30 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
     if (::fsync(sync.get()) != 0)
         throw FileError(path, "replaced, but its directory cannot be synced: " + ErrnoText(errno),
                         true);
+}
+
+std::string NamesReason(const struct stat& info) {
+    return "has " + std::to_string(info.st_nlink) +
+           " names (hard links), and a rewrite would split them into two files: give it one "
+           "name";
+}
+
+size_t RemoveStaleTemporaries(const std::string& path) {
+    const std::filesystem::path target(ResolveLinks(path));
+    const std::string prefix = TemporaryPrefix(target.filename().string());
+    DIR* directory = ::opendir(DirectoryOf(target).c_str());
+    if (directory == nullptr) return 0;
+    size_t removed = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!IsTemporaryOf(entry->d_name, prefix)) continue;
+        struct stat info;
+        if (::fstatat(::dirfd(directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || (info.st_uid != ::geteuid() && ::geteuid() != 0))
+            continue;
+        if (::unlinkat(::dirfd(directory), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(directory);
+    return removed;
 }
 
 }  // namespace files

@@ -3,6 +3,8 @@
 // it. (Reading is files/bounded_read.h.)
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -36,17 +38,37 @@ class FileError : public std::runtime_error {
 std::string ResolveLinks(const std::string& path);
 
 // Why ReplaceFile would fail on path for want of permission (the file, when it exists, or
-// its directory not writable, or no such directory), or nothing when it may be written.
+// its directory not writable, no such directory, or an owner that a rewrite could not keep),
+// or nothing when it may be written.
 std::optional<std::string> WhyNotWritable(const std::string& path);
+
+// What a replacement refuses besides directories.
+struct ReplaceRules {
+    bool regular_only = false;  // refuse a device or a FIFO instead of writing into it
+    bool one_name = false;      // refuse a file of more than one hard link (NamesReason)
+};
 
 // Replaces the contents of path with bytes. Through a symbolic link the link's target is
 // replaced, in its own directory. A regular file (or a missing one) is replaced atomically: a
-// temporary file of a unique name is created beside it (never through a link planted at that
-// name), written, synced and renamed over it, keeping the old file's mode (and its owner where
-// the user may give it away), and then the
-// directory is synced. Anything else that accepts writes (a character device, a FIFO) is
-// written into, never replaced. Throws FileError; unless the error says replaced(), the file
-// is as it was.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+// temporary file (TemporaryPrefix and six random letters) is created beside it with mode 0600
+// (never through a link planted at that name), given the old file's owner, mode, ACLs and
+// extended attributes, written, synced and renamed over it, and then the directory is synced.
+// A file whose owner this user could not keep is refused (WhyOwnerCannotBeKept). SIGINT,
+// SIGTERM and SIGHUP remove the temporary file before they end the process. Anything else that
+// accepts writes (a character device, a FIFO) is written into, never replaced, unless the
+// rules refuse it. Throws FileError; unless the error says replaced(), the file is as it was
+// and no temporary file is left.
+void ReplaceFile(const std::string& path, std::string_view bytes, ReplaceRules rules = {});
+
+// ".NAME.tmp-": how the temporary files of a file named NAME begin.
+std::string TemporaryPrefix(const std::string& name);
+
+// Why a file with more than one hard link is not rewritten.
+std::string NamesReason(const struct stat& info);
+
+// Removes the temporary files a killed process left beside path (regular files of this user,
+// or of anyone for root, named as ReplaceFile names them); returns how many. Only for a caller
+// that holds the file's exclusive lock, so that no live replacement is among them.
+size_t RemoveStaleTemporaries(const std::string& path);
 
 }  // namespace files

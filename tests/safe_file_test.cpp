@@ -158,6 +158,8 @@ TEST(SafeFile, RefusesWhatItCannotReplaceAndLeavesItAsItWas) {
     fs::create_directory(locked);
     WriteFile(locked / "file", "old\n");
     file_cases::GiveToNobody(locked);
+    if (file_cases::Root())
+        ::chown((locked / "file").c_str(), file_cases::kNobody, file_cases::kNoGroup);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(file_cases::AsUnprivileged([&] {
                   const std::string error = ReplaceError(locked / "file", "new\n");
@@ -181,7 +183,8 @@ TEST(SafeFile, SaysWhenTheFileWasReplacedButCouldNotBeMadeDurable) {
     fs::create_directory(blind);
     WriteFile(blind / "file", "old\n");
     file_cases::GiveToNobody(blind);
-    if (file_cases::Root()) ::chown((blind / "file").c_str(), file_cases::kNobody, 0);
+    if (file_cases::Root())
+        ::chown((blind / "file").c_str(), file_cases::kNobody, file_cases::kNoGroup);
     fs::permissions(blind, fs::perms::owner_write | fs::perms::owner_exec);
     EXPECT_EQ(file_cases::AsUnprivileged([&] {
                   try {

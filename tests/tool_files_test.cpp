@@ -89,7 +89,7 @@ ToolRun RunIn(const fs::path& dir, const Launch& launch) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         if (launch.unprivileged) file_cases::DropToUnprivileged();
         if (launch.file_limit) {
-            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+            ::signal(SIGXFSZ, SIG_DFL);  // the tool itself must keep a write past it from killing
             rlimit limit{*launch.file_limit, *launch.file_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -133,6 +134,8 @@ std::optional<std::string> StdoutError() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file past the size limit (ulimit -f) is a failed write, reported, not a death by signal.
+    std::signal(SIGXFSZ, SIG_IGN);
     int status = kBadCommandLine;
     try {
         status = Run(std::vector<std::string>(argv + 1, argv + argc));
