@@ -24,6 +24,7 @@
 #include "fuzz/entry_records.h"
 #include "fuzz/property_rules.h"
 #include "hw/probes.h"
+#include "loader/library.h"
 #include "modes/mode_table.h"
 #include "props/property_io.h"
 #include "ruziru/ruziru.h"
@@ -48,8 +49,9 @@ inline constexpr uint64_t kRunBudgetNs = 10'000'000'000;
 
 class EntryRun {
   public:
-    explicit EntryRun(board::Board& board)
-        : board_(board), context_(std::make_unique<TimingContext>()) {}
+    // library: the one that serves the calls, on the board attached to the process.
+    EntryRun(board::Board& board, loader::Library& library)
+        : board_(board), library_(library), context_(std::make_unique<TimingContext>()) {}
 
     // The context as the display driver starts it: allocated, zeroed, then initialised.
     std::string initialise() {
@@ -135,7 +137,7 @@ class EntryRun {
                            void* buffer, Check&& check) {
         const uint64_t start = board_.now_ns();
         const uint64_t accesses = board_.port_accesses();
-        const int32_t result = RUZIRU2(context, function, argument, buffer);
+        const int32_t result = library_.Call(context, function, argument, buffer);
         const uint64_t elapsed = board_.now_ns() - start;
         if (elapsed > slowest_ns_) slowest_ns_ = elapsed;
         // For the triage of a finding: every call as it was made.
@@ -498,6 +500,7 @@ class EntryRun {
     }
 
     board::Board& board_;
+    loader::Library& library_;
     std::unique_ptr<TimingContext> context_;
     uint32_t junk_ = 0;
     unsigned calls_ = 0;

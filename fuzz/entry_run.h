@@ -21,7 +21,8 @@ struct EntryOutcome {
     uint64_t virtual_ns = 0;
 };
 
-inline EntryOutcome RunEntryInput(const uint8_t* data, size_t size) {
+// library: the one that serves the calls.
+inline EntryOutcome RunEntryInput(const uint8_t* data, size_t size, loader::Library& library) {
     ByteReader in(data, size);
     BoardSetup setup = DecodeBoard(in);
     const bool initialise = (in.u8() & 1) == 0;
@@ -31,7 +32,7 @@ inline EntryOutcome RunEntryInput(const uint8_t* data, size_t size) {
         board.miniport().store().put_unsaved(value.name, std::move(value.bytes));
     auto attachment = board.attach();
 
-    EntryRun run(board);
+    EntryRun run(board, library);
     EntryOutcome outcome;
     if (initialise) outcome.failure = run.initialise();
     while (outcome.failure.empty() && !in.empty() && run.calls() < kMaxCalls &&

@@ -115,7 +115,7 @@ TEST_F(EntryTest, NumbersWithoutACallGiveTheEntrysOwnResults) {
         EXPECT_EQ(Call(c.function, 0, untouchable.get()), c.expected);
     }
     EXPECT_EQ(std::memcmp(&before, &context_, sizeof(TimingContext)), 0);
-    EXPECT_EQ(RUZIRU2(nullptr, RuziruGetContextSize, 0, untouchable.get()),
+    EXPECT_EQ(testing_support::CallLibrary(nullptr, RuziruGetContextSize, 0, untouchable.get()),
               static_cast<int32_t>(sizeof(TimingContext)));
 }
 
@@ -139,7 +139,8 @@ TEST_F(EntryTest, UntaggedContextIsRefusedUntouched) {
     for (uint32_t function = RuziruGetAdapterInfo; function <= RuziruEnumerateModes; ++function) {
         SCOPED_TRACE(function);
         EXPECT_EQ(Call(function, 800, untouchable.get()), RuziruFailed);
-        EXPECT_EQ(RUZIRU2(nullptr, function, 800, untouchable.get()), RuziruFailed);
+        EXPECT_EQ(testing_support::CallLibrary(nullptr, function, 800, untouchable.get()),
+                  RuziruFailed);
     }
     EXPECT_EQ(std::memcmp(&before, &context_, sizeof(TimingContext)), 0);
     EXPECT_TRUE(board().miniport().requests().empty());
@@ -209,7 +210,7 @@ TEST_F(EntryTest, InitialiseWithoutARecordWritesNothing) {
 
     // A missing record cannot be set up either: refused, not written through.
     InitRecord init{0, 0, board::Board::kMiniportHandle, 0};
-    EXPECT_EQ(RUZIRU2(nullptr, RuziruInitialise, 0, &init), RuziruFailed);
+    EXPECT_EQ(testing_support::CallLibrary(nullptr, RuziruInitialise, 0, &init), RuziruFailed);
 }
 
 TEST_F(EntryTest, InitialiseAgainStartsFromAClearedRecord) {

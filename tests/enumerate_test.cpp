@@ -231,7 +231,8 @@ TEST_F(EnumerateModes, Refusals) {
     context()->Magic = 0;
     EXPECT_EQ(Enumerate(2, 160), RuziruFailed);
     EXPECT_EQ(out_[0].Words[0], kUntouched);
-    EXPECT_EQ(RUZIRU2(nullptr, RuziruEnumerateModes, 0, nullptr), RuziruFailed);
+    EXPECT_EQ(testing_support::CallLibrary(nullptr, RuziruEnumerateModes, 0, nullptr),
+              RuziruFailed);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "board/miniport.h"
 #include "board/trace.h"
 #include "ruziru/ruziru.h"
+#include "test_library.h"
 
 namespace testing_support {
 
@@ -37,7 +38,7 @@ class BoardTest : public ::testing::Test {
     }
 
     int32_t Call(uint32_t function, uint32_t argument, void* buffer) {
-        return RUZIRU2(&context_, function, argument, buffer);
+        return CallLibrary(&context_, function, argument, buffer);
     }
 
     TimingContext* context() { return &context_; }

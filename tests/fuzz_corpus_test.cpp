@@ -13,6 +13,7 @@
 #include "fuzz/entry_run.h"
 #include "fuzz/pe_reader_check.h"
 #include "fuzz/reg_file_check.h"
+#include "test_library.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ TEST(FuzzCorpus, EntryInputsKeepEveryRule) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         const std::vector<uint8_t> bytes = Bytes(file);
-        const fuzz::EntryOutcome outcome = fuzz::RunEntryInput(bytes.data(), bytes.size());
+        const fuzz::EntryOutcome outcome =
+            fuzz::RunEntryInput(bytes.data(), bytes.size(), testing_support::TestLibrary());
         EXPECT_EQ(outcome.failure, "");
     }
 }

@@ -197,7 +197,7 @@ TEST_F(PropertyProtocol, MissingRecordsAnswerZero) {
         std::array<uint32_t, 8> input{};
         input[1] = OpQuery;
         PropertyRequest request{input.data(), nullptr, 0};
-        EXPECT_EQ(RUZIRU2(nullptr, RuziruPropertyCall, number, &request), 0);
+        EXPECT_EQ(testing_support::CallLibrary(nullptr, RuziruPropertyCall, number, &request), 0);
     }
 }
 
@@ -236,8 +236,8 @@ ExactCall CallExact(TimingContext* context, const AnswerArea& area, uint16_t op,
     std::memset(output.get(), 0xCD, outputBytes);
     PropertyRequest request{input.get(), output.get(), outputSize};
     ExactCall call;
-    call.result =
-        static_cast<uint32_t>(RUZIRU2(context, RuziruPropertyCall, area.number, &request));
+    call.result = static_cast<uint32_t>(
+        testing_support::CallLibrary(context, RuziruPropertyCall, area.number, &request));
     call.output.assign(output.get(), output.get() + outputBytes);
     return call;
 }

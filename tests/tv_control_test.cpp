@@ -367,7 +367,7 @@ TEST_F(TvControlCallTest, RefusesMissingBuffersAndAMissingEncoder) {
     EXPECT_EQ(Call(RuziruTvControl, 0, nullptr), kRefused);
     EXPECT_EQ(Call(RuziruTvControl, 0, &no_input), kRefused);
     EXPECT_EQ(Call(RuziruTvControl, 0, &no_result), kRefused);  // a get needs the result word
-    EXPECT_EQ(RUZIRU2(nullptr, RuziruTvControl, 0, &no_result), kRefused);
+    EXPECT_EQ(testing_support::CallLibrary(nullptr, RuziruTvControl, 0, &no_result), kRefused);
 
     TvControlInput set_brightness{0, 1, 0x30};
     TvControlRequest set_without_result{&set_brightness, nullptr};

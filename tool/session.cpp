@@ -25,7 +25,7 @@ board::BoardOptions WithoutFiles(board::BoardOptions options) {
 }  // namespace
 
 Session::Session(board::BoardOptions options, bool json, const std::optional<std::string>& library)
-    : library_(library ? loader::HostedLibrary::Load(*library) : nullptr),
+    : library_(loader::OpenLibrary(library)),
       board_(std::make_unique<board::Board>(std::move(options))),
       attachment_(*board_),
       json_(json) {
@@ -52,8 +52,7 @@ int32_t Session::Call(uint32_t function, uint32_t argument, void* buffer) {
 }
 
 int32_t Session::Entry(TimingContext* context, uint32_t function, uint32_t argument, void* buffer) {
-    if (library_) return library_->Call(context, function, argument, buffer);
-    return RUZIRU2(context, function, argument, buffer);
+    return library_->Call(context, function, argument, buffer);
 }
 
 void Session::EnsureInitialised() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "loader/hosted_library.h"
+#include "loader/library.h"
 #include "ruziru/ruziru.h"
 
 namespace tool {
@@ -50,7 +50,7 @@ class Session {
     int32_t Entry(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);
 
     // Loaded before the board exists: a file that cannot be hosted leaves nothing run.
-    std::unique_ptr<loader::HostedLibrary> library_;
+    std::unique_ptr<loader::Library> library_;
     std::unique_ptr<board::Board> board_;
     board::Board::Attachment attachment_;
     std::vector<uint8_t> storage_;  // the context, as large as GetContextSize says

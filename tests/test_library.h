@@ -1,0 +1,33 @@
+// The library the tests call RUZIRU2 through: the built-in one, or the kernel-mode DLL named by
+// RUZIRU_TEST_LIBRARY, hosted on the attached board (the i386 build's DLL-backed run, CTest label
+// "dll"). Loaded once per test process, before its first call.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "loader/library.h"
+
+namespace testing_support {
+
+inline std::optional<std::string> TestLibraryPath() {
+    const char* path = std::getenv("RUZIRU_TEST_LIBRARY");
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    return std::string(path);
+}
+
+inline loader::Library& TestLibrary() {
+    static const std::unique_ptr<loader::Library> library = loader::OpenLibrary(TestLibraryPath());
+    return *library;
+}
+
+// RUZIRU2 through the tests' library.
+inline int32_t CallLibrary(TimingContext* context, uint32_t function, uint32_t argument,
+                           void* buffer) {
+    return TestLibrary().Call(context, function, argument, buffer);
+}
+
+}  // namespace testing_support
