@@ -55,7 +55,7 @@ class Board {
     // mode set, their counter loads and port 0x61 most of the rest of the delays'), the CRTC's
     // index and data and the DAC's data writes are reached directly; a traced access takes the
     // port table like every other. These ports take the low byte of any width, as they do
-    // through the table.
+    // through the table, but for the CRTC index: a wider write to it is the index and the data.
     [[gnu::always_inline]] uint32_t in(uint16_t port, unsigned bits) {
         if (trace_.active()) [[unlikely]]
             return traced_in(port, bits);
@@ -87,7 +87,7 @@ class Board {
             timer_->write_command(byte);
         else if (port == kDacData)
             vga_->write_dac_data(byte);
-        else if (port == kCrtcIndex)
+        else if (port == kCrtcIndex && bits == 8)
             vga_->select_crtc(byte);
         else if (port == kCrtcData)
             vga_->write_crtc_data(byte);

@@ -67,9 +67,12 @@ Vga::Vga(Board& board) : board_(board), now_ns_(board.clock()) {
         std::copy_n(kPowerOnPalette[entry], 3, palette_.begin() + 3 * entry);
     if (board_.options().power_on == PowerOn::Text) power_on_text();
     previous_background_level_ = background_level();
-    for (uint16_t port : std::initializer_list<uint16_t>{0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7, 0x3C8,
-                                                         0x3C9, 0x3D4, 0x3D5, 0x3DA})
+    for (uint16_t port : kPorts)
         board_.plug(port, *this);
+}
+
+bool Vga::decodes(uint16_t port) {
+    return std::find(std::begin(kPorts), std::end(kPorts), port) != std::end(kPorts);
 }
 
 // The standard VGA registers as the text mode has them; the extension registers keep what the
@@ -178,7 +181,17 @@ uint32_t Vga::in(uint16_t port, unsigned /*bits*/) {
     }
 }
 
-void Vga::out(uint16_t port, unsigned /*bits*/, uint32_t value) {
+void Vga::out(uint16_t port, unsigned bits, uint32_t value) {
+    // The VGA's registers are 8 bits wide on an 8-bit bus: a wider write reaches it as a byte
+    // write to each port it covers, the low byte to the lowest. So "out dx, ax" to an index port
+    // writes the index and then the register it selects.
+    if (bits > 8) {
+        for (unsigned lane = 0; lane < bits / 8; ++lane) {
+            const auto lane_port = static_cast<uint16_t>(port + lane);
+            if (decodes(lane_port)) out(lane_port, 8, (value >> (8 * lane)) & 0xFF);
+        }
+        return;
+    }
     uint8_t byte = static_cast<uint8_t>(value);
     switch (port) {
         case 0x3C4:

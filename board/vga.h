@@ -29,6 +29,10 @@ class Vga final : public PortDevice {
 
     explicit Vga(Board& board);
 
+    static constexpr uint16_t kPorts[] = {0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7,
+                                          0x3C8, 0x3C9, 0x3D4, 0x3D5, 0x3DA};
+    static bool decodes(uint16_t port);
+
     uint32_t in(uint16_t port, unsigned bits) override;
     void out(uint16_t port, unsigned bits, uint32_t value) override;
 

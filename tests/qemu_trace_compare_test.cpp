@@ -13,6 +13,7 @@ namespace {
 
 using ruziru_qemu::ScriptRun;
 using ruziru_qemu::StepAccess;
+constexpr auto kQemu = ruziru_qemu::Machine::Qemu;
 
 StepAccess In(uint16_t port, uint32_t value, uint8_t bits = 8) {
     return {0, false, bits, port, value};
@@ -144,18 +145,22 @@ TEST(TraceCompare, PathsOfOneMachineAreAlignedAroundAndBlamedOnTheReadBefore) {
 
 TEST(TraceCompare, ReportHoldsOnlyWhenEveryDifferenceIsJudged) {
     const auto judged = ruziru_qemu::ReportComparison(
-        ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x3E, 0x08)}), StepRun({CrtcRead(0x3E, 0x00)})));
+        ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x3E, 0x08)}), StepRun({CrtcRead(0x3E, 0x00)})),
+        kQemu);
     EXPECT_TRUE(judged.holds) << judged.text;
-    EXPECT_NE(judged.text.find("1 of 2 reads agree"), std::string::npos) << judged.text;
+    EXPECT_NE(judged.text.find("1 of 2 compared accesses agree"), std::string::npos) << judged.text;
 
     const auto unjudged = ruziru_qemu::ReportComparison(
-        ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x07, 0x1F)}), StepRun({CrtcRead(0x07, 0x10)})));
+        ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x07, 0x1F)}), StepRun({CrtcRead(0x07, 0x10)})),
+        kQemu);
     EXPECT_FALSE(unjudged.holds);
     EXPECT_NE(unjudged.text.find("| CRTC 0x07 | 1 | 0 | 0x1f | 0x10 | NONE |"), std::string::npos)
         << unjudged.text;
 
-    const auto other_result = ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(
-        StepRun({CrtcRead(0x07, 0x1F)}, 0), StepRun({CrtcRead(0x07, 0x1F)}, 1)));
+    const auto other_result =
+        ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x07, 0x1F)}, 0),
+                                                               StepRun({CrtcRead(0x07, 0x1F)}, 1)),
+                                      kQemu);
     EXPECT_FALSE(other_result.holds);
 }
 

@@ -23,12 +23,19 @@ void WriteText(void* self, const char* text, uint32_t length) {
     }
 }
 
+void (*g_step_hook)(uint32_t) = nullptr;
+
 void StepBegins(void* self, uint32_t step) {
+    if (g_step_hook != nullptr) g_step_hook(step);
     auto& out = *static_cast<BoardOutput*>(self);
     out.step_starts.resize(step + 1, out.board.trace().recorded().size());
 }
 
 }  // namespace
+
+void SetStepHook(void (*hook)(uint32_t step)) {
+    g_step_hook = hook;
+}
 
 board::BoardOptions QemuLikeBoard() {
     board::BoardOptions options;

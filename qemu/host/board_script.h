@@ -14,4 +14,7 @@ board::BoardOptions QemuLikeBoard();
 
 ScriptRun RunScriptOnBoard(const board::BoardOptions& options);
 
+// Called as each step begins, before the step's first access (the replay's way to count).
+void SetStepHook(void (*hook)(uint32_t step));
+
 }  // namespace ruziru_qemu

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "board_replay.h"
 #include "board_script.h"
 #include "comparison_report.h"
 #include "kernel_output.h"
@@ -20,7 +21,8 @@ constexpr int kQemuSeconds = 120;
 
 int Usage() {
     std::cerr << "usage: ruziru-qemu-compare [--qemu BINARY] KERNEL.elf\n"
-                 "       ruziru-qemu-compare --output FILE   (the kernel's serial output)\n";
+                 "       ruziru-qemu-compare [--bochs] --output FILE\n"
+                 "           (the kernel's serial output, from QEMU or from Bochs)\n";
     return 2;
 }
 
@@ -29,10 +31,13 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string qemu = "qemu-system-i386";
     std::string kernel, output_file;
+    ruziru_qemu::Machine machine = ruziru_qemu::Machine::Qemu;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--qemu" && i + 1 < argc) {
             qemu = argv[++i];
+        } else if (arg == "--bochs") {
+            machine = ruziru_qemu::Machine::Bochs;
         } else if (arg == "--output" && i + 1 < argc) {
             output_file = argv[++i];
         } else if (!arg.starts_with("-") && kernel.empty()) {
@@ -42,6 +47,7 @@ int main(int argc, char** argv) {
         }
     }
     if (kernel.empty() == output_file.empty()) return Usage();
+    if (machine == ruziru_qemu::Machine::Bochs && output_file.empty()) return Usage();
 
     std::string text;
     if (!output_file.empty()) {
@@ -69,9 +75,9 @@ int main(int argc, char** argv) {
             std::cerr << "error: the kernel's output is incomplete\n";
             return 2;
         }
-        ruziru_qemu::ScriptRun board = ruziru_qemu::RunScriptOnBoard(ruziru_qemu::QemuLikeBoard());
-        ruziru_qemu::ComparisonReport report =
-            ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(board, kernel_output.run));
+        ruziru_qemu::ComparisonReport report = ruziru_qemu::ReportComparison(
+            ruziru_qemu::CompareWithReplay(ruziru_qemu::QemuLikeBoard(), kernel_output.run),
+            machine);
         std::cout << report.text;
         return report.holds ? 0 : 1;
     } catch (const std::exception& e) {

@@ -83,6 +83,25 @@ std::string ReadKey(const StepAccess& a, uint8_t crtc_index) {
     return fmt::format("port {:#x}", a.port);
 }
 
+bool IsExtension(const StepAccess& a, uint8_t crtc_index) {
+    return (a.port == kCrtcData && crtc_index > kLastStandardCrtc) || a.port == 0x3D0 ||
+           a.port == 0x3D2;
+}
+
+bool IsIndexPort(uint16_t port) {
+    return port == kCrtcIndex || port == 0x3C4 || port == 0x3C7 || port == 0x3C8;
+}
+
+// What the library has written so far in the run, on the board's side (the aligned accesses
+// are the same on both): a later read of it tests the machine's keeping of it, not its
+// power-on state.
+struct Written {
+    bool crtc[256] = {};
+    bool sequencer[256] = {};
+    bool dac = false;
+    uint8_t sequencer_index = 0;
+};
+
 // What a delay's accesses show of the timer, as named facts both machines must share.
 struct DelayProtocol {
     std::vector<std::pair<std::string, std::string>> facts;
@@ -182,12 +201,14 @@ std::vector<Accesses> ByStep(const ScriptRun& run) {
     return steps;
 }
 
-// The result and the changed record of a step's line; the context is left out, since its
-// layout follows the build.
+// The result, the changed record and the changed context words of a step's line. The context
+// is left out when the board's side is not a 32-bit build, whose context has the target's
+// layout.
 std::string ResultPart(const std::string& line) {
     const size_t from = line.find("\"result\":");
-    const size_t to = line.find(",\"context\":");
     if (from == std::string::npos) return line;
+    constexpr bool kTargetLayout = sizeof(void*) == 4;
+    const size_t to = kTargetLayout ? std::string::npos : line.find(",\"context\":");
     return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
@@ -206,8 +227,7 @@ std::string Signature(const Accesses& accesses, const Event& e) {
             return "delay " + reload;
         }
         default: {
-            const bool index_write = a.write && (a.port == kCrtcIndex || a.port == 0x3C4 ||
-                                                 a.port == 0x3C7 || a.port == 0x3C8);
+            const bool index_write = a.write && IsIndexPort(a.port);
             return Describe(index_write ? a : StepAccess{a.step, a.write, a.bits, a.port, 0});
         }
     }
@@ -268,13 +288,14 @@ class StepComparer {
   public:
     StepComparer(uint32_t step, const Accesses& ours, const Accesses& theirs,
                  TraceComparison& comparison, std::vector<uint8_t>& our_controls,
-                 std::vector<uint8_t>& their_controls)
+                 std::vector<uint8_t>& their_controls, Written& written)
         : step_(step),
           ours_(ours),
           theirs_(theirs),
           comparison_(comparison),
           our_controls_(our_controls),
-          their_controls_(their_controls) {}
+          their_controls_(their_controls),
+          written_(written) {}
 
     void run() {
         const std::vector<Event> a = SplitEvents(ours_);
@@ -299,15 +320,33 @@ class StepComparer {
                    const std::vector<Event>& b, size_t b_from, size_t b_to) {
         if (a_from == a_to && b_from == b_to) return;
         comparison_.divergences.push_back(
-            {step_, DescribeRun(ours_, a, a_from, a_to), DescribeRun(theirs_, b, b_from, b_to),
+            {step_, a_from < a.size() ? a[a_from].first : ours_.size(),
+             DescribeRun(ours_, a, a_from, a_to), DescribeRun(theirs_, b, b_from, b_to),
              last_difference_,
              ReadsIn(ours_, a, a_from, a_to) + ReadsIn(theirs_, b, b_from, b_to)});
     }
 
     void add(ReadComparison read) {
-        // A delay is one event however its readings go, so they cannot turn the library's path.
-        if (!read.agree && !read.key.starts_with("timer delay")) last_difference_ = read.key;
+        // A delay is one event however its readings go, so they cannot turn the library's path;
+        // a written value turns nothing either. Any other read is the last that could have.
+        if (read.kind != ReadKind::Timer && read.kind != ReadKind::Written)
+            last_difference_ = read.agree ? std::string() : read.key;
         comparison_.reads.push_back(std::move(read));
+    }
+
+    ReadKind kind_of_read(const StepAccess& a, uint8_t crtc_index) const {
+        if (IsExtension(a, crtc_index)) return ReadKind::Extension;
+        const bool wrote = (a.port == kCrtcData && written_.crtc[crtc_index]) ||
+                           (a.port == 0x3C5 && written_.sequencer[written_.sequencer_index]) ||
+                           (a.port == 0x3C9 && written_.dac);
+        return wrote ? ReadKind::LibraryWrote : ReadKind::PowerOn;
+    }
+
+    void note_write(const StepAccess& a, uint8_t crtc_index) {
+        if (a.port == kCrtcData) written_.crtc[crtc_index] = true;
+        if (a.port == 0x3C4) written_.sequencer_index = static_cast<uint8_t>(a.value);
+        if (a.port == 0x3C5) written_.sequencer[written_.sequencer_index] = true;
+        if (a.port == 0x3C9) written_.dac = true;
     }
 
     void compare(const Event& x, const Event& y) {
@@ -321,17 +360,29 @@ class StepComparer {
             their_controls_.insert(their_controls_.end(), q.control_reads.begin(),
                                    q.control_reads.end());
             const std::string differing = DifferingFacts(p, q);
-            add({step_, differing.empty() ? "timer delay" : "timer delay: " + differing,
-                 p.summary(), q.summary(), differing.empty()});
+            add({step_, ReadKind::Timer,
+                 differing.empty() ? "timer delay" : "timer delay: " + differing, p.summary(),
+                 q.summary(), differing.empty()});
         } else if (x.kind == Event::StatusWait) {
             const StepAccess& end_ours = ours_[x.first + x.count - 1];
             const StepAccess& end_theirs = theirs_[y.first + y.count - 1];
-            add({step_, "wait on port 0x3da", fmt::format("ended on {:#04x}", end_ours.value),
+            add({step_, ReadKind::PowerOn, "wait on port 0x3da",
+                 fmt::format("ended on {:#04x}", end_ours.value),
                  fmt::format("ended on {:#04x}", end_theirs.value),
                  end_ours.value == end_theirs.value});
         } else if (!first_ours.write) {
-            add({step_, ReadKey(first_ours, x.crtc_index), fmt::format("{:#x}", first_ours.value),
-                 fmt::format("{:#x}", first_theirs.value), first_ours.value == first_theirs.value});
+            add({step_, kind_of_read(first_ours, x.crtc_index), ReadKey(first_ours, x.crtc_index),
+                 fmt::format("{:#x}", first_ours.value), fmt::format("{:#x}", first_theirs.value),
+                 first_ours.value == first_theirs.value, x.first, first_theirs.value});
+        } else {
+            note_write(first_ours, x.crtc_index);
+            // An index write is aligned only with the same index; any other write's value is
+            // compared here.
+            if (!IsIndexPort(first_ours.port))
+                add({step_, ReadKind::Written, ReadKey(first_ours, x.crtc_index) + " written",
+                     fmt::format("{:#x}", first_ours.value),
+                     fmt::format("{:#x}", first_theirs.value),
+                     first_ours.value == first_theirs.value});
         }
     }
 
@@ -341,10 +392,26 @@ class StepComparer {
     TraceComparison& comparison_;
     std::vector<uint8_t>& our_controls_;
     std::vector<uint8_t>& their_controls_;
-    std::string last_difference_;  // the key of the step's last differing read
+    Written& written_;
+    std::string last_difference_;  // the key of the last read compared, when it differed
 };
 
 }  // namespace
+
+const char* ReadKindName(ReadKind kind) {
+    switch (kind) {
+        case ReadKind::LibraryWrote:
+            return "reads of what the library wrote";
+        case ReadKind::PowerOn:
+            return "reads of the power-on state";
+        case ReadKind::Extension:
+            return "reads of the extension registers and the register window";
+        case ReadKind::Written:
+            return "values the library wrote";
+        default:
+            return "timer protocol";
+    }
+}
 
 bool SharedPort(uint16_t port) {
     return (port >= 0x3C0 && port <= 0x3DF) || IsTimerPort(port);
@@ -362,14 +429,15 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& qemu) {
     const size_t steps =
         std::max({ours.size(), theirs.size(), board.lines.size(), qemu.lines.size()});
     std::vector<uint8_t> our_controls, their_controls;
+    Written written;
     static const Accesses kNone;
     for (uint32_t step = 0; step < steps; ++step) {
         StepComparer(step, step < ours.size() ? ours[step] : kNone,
                      step < theirs.size() ? theirs[step] : kNone, comparison, our_controls,
-                     their_controls)
+                     their_controls, written)
             .run();
         // The context's size follows the build's pointer width, not the machine.
-        const bool size_query = step < board.lines.size() &&
+        const bool size_query = sizeof(void*) != 4 && step < board.lines.size() &&
                                 board.lines[step].find("\"function\":0,") != std::string::npos;
         if (size_query) continue;
         const std::string a = step < board.lines.size() ? ResultPart(board.lines[step]) : "none";
@@ -378,8 +446,8 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& qemu) {
     }
     const uint32_t last = steps == 0 ? 0 : static_cast<uint32_t>(steps - 1);
     comparison.reads.push_back(
-        {last, "port 0x61 bit 4 over the run", BitBehaviour(our_controls, kRefreshBit),
-         BitBehaviour(their_controls, kRefreshBit),
+        {last, ReadKind::Timer, "port 0x61 bit 4 over the run",
+         BitBehaviour(our_controls, kRefreshBit), BitBehaviour(their_controls, kRefreshBit),
          BitBehaviour(our_controls, kRefreshBit) == BitBehaviour(their_controls, kRefreshBit)});
     // Bit 5 (timer 2's output) is not compared over the run: when a delay reads it depends on
     // how long the machine took since the last reload, a matter of its clock, not its model.

@@ -19,19 +19,36 @@
 
 namespace ruziru_qemu {
 
+// What a compared access tests of the machine: a read of a register the library wrote earlier
+// in the run, a read of the state the machine had at power-on, a read of the board's own
+// extension registers (which no emulator knows), a value the library wrote (which follows from
+// the script and the reads before it), or a timer delay's protocol.
+enum class ReadKind { LibraryWrote, PowerOn, Extension, Written, Timer };
+inline constexpr ReadKind kReadKinds[] = {ReadKind::LibraryWrote, ReadKind::PowerOn,
+                                          ReadKind::Extension, ReadKind::Written, ReadKind::Timer};
+const char* ReadKindName(ReadKind kind);
+
 struct ReadComparison {
     uint32_t step;
+    ReadKind kind;
     std::string key;     // what was read, as the verdicts name it: "CRTC 0x11", "timer delay", ...
     std::string ours;    // on the virtual board
-    std::string theirs;  // on QEMU
+    std::string theirs;  // on the emulator
     bool agree;
+    // For a single read: where it lies among the step's accesses on the board, and the value
+    // the emulator read, so that a replay can give the board that value.
+    size_t our_index = SIZE_MAX;
+    uint32_t their_value = 0;
 };
 
 // Where a step's events do not line up: the same library took another path on each machine
-// after a read that differed (cause: its key; empty when no read of the step differed before).
+// after a read that differed (cause: its key). Only the read compared last before the paths
+// part can have turned the library's path: when it agreed, the cause is empty, and no verdict
+// excuses the path.
 // The reads on such a path have no partner and are not counted among the compared reads.
 struct Divergence {
     uint32_t step;
+    size_t our_from;  // where the board's part begins among the step's accesses
     std::string ours;
     std::string theirs;
     std::string cause;

@@ -252,6 +252,10 @@ void Script::properties() {
     for (uint32_t number = 0; number <= kLastPropertyNumber; ++number)
         for (uint16_t operation : kOperations)
             property(number, operation, ValuesFor(number, operation));
+    // The memory tuning index is the library's one process-wide setting: put back to the first
+    // one, so that a second run in the same process (the board's replays) starts as this did.
+    constexpr uint32_t kTuningItems = 20;
+    property(kTuningItems, OpSet, {{0x201, 0, 0, 0, 0}});
 }
 
 // Every TV control code and one past them, with a get and a set.
@@ -275,7 +279,9 @@ uint32_t Script::run() {
 
 uint32_t RunCallScript(const ScriptOutput& output, uint32_t miniportHandle,
                        RuziruEntryPoint entry) {
+    // A second run in the same process (the board's replays) starts from the same bytes.
     __builtin_memset(g_context, 0, sizeof(g_context));
+    __builtin_memset(g_modes, 0, sizeof(g_modes));
     Script script(output, miniportHandle, entry);
     return script.run();
 }

@@ -10,12 +10,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
 
 #include <unistd.h>
 
+#include "board_replay.h"
 #include "board_script.h"
 #include "bochs_run.h"
 #include "comparison_report.h"
@@ -377,26 +379,112 @@ std::vector<ruziru_qemu::StepAccess> WithoutTimer(std::vector<ruziru_qemu::StepA
 
 TEST(Machines, TracesAgreeWithTheBoardOrAreJudged) {
     ASSERT_TRUE(QemuElf().output.finished);
-    const ruziru_qemu::ScriptRun board =
-        ruziru_qemu::RunScriptOnBoard(ruziru_qemu::QemuLikeBoard());
-    const ruziru_qemu::TraceComparison qemu = ruziru_qemu::CompareRuns(board, QemuElf().output.run);
-    const ruziru_qemu::ComparisonReport qemu_report = ruziru_qemu::ReportComparison(qemu);
+    const board::BoardOptions options = ruziru_qemu::QemuLikeBoard();
+    const ruziru_qemu::TraceComparison qemu =
+        ruziru_qemu::CompareWithReplay(options, QemuElf().output.run);
+    const ruziru_qemu::ComparisonReport qemu_report =
+        ruziru_qemu::ReportComparison(qemu, ruziru_qemu::Machine::Qemu);
     EXPECT_TRUE(qemu_report.holds) << qemu_report.text;
     std::cout << "QEMU:\n" << qemu_report.text;
     ASSERT_TRUE(BochsElf().output.finished);
     const ruziru_qemu::TraceComparison bochs =
-        ruziru_qemu::CompareRuns(board, BochsElf().output.run);
-    const ruziru_qemu::ComparisonReport bochs_report = ruziru_qemu::ReportComparison(bochs);
+        ruziru_qemu::CompareWithReplay(options, BochsElf().output.run);
+    const ruziru_qemu::ComparisonReport bochs_report =
+        ruziru_qemu::ReportComparison(bochs, ruziru_qemu::Machine::Bochs);
     EXPECT_TRUE(bochs_report.holds) << bochs_report.text;
     std::cout << "Bochs:\n" << bochs_report.text;
+    std::cout << "Board, QEMU, Bochs:\n" << ruziru_qemu::ReportThreeColumns(qemu, bochs);
     if (!HaveDll()) GTEST_SKIP() << kNoDll;
     // The DLL's run on QEMU, from QEMU's own trace: outside the timer, whose number of polls
     // follows the instructions run, the same accesses as the compiled-in library's.
     ruziru_qemu::ScriptRun dll{QemuDll().output.run.lines, QemuDll().trace};
     EXPECT_TRUE(WithoutTimer(QemuDll().trace) == WithoutTimer(QemuElf().trace));
-    const ruziru_qemu::ComparisonReport dll_report =
-        ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(board, dll));
+    const ruziru_qemu::ComparisonReport dll_report = ruziru_qemu::ReportComparison(
+        ruziru_qemu::CompareWithReplay(options, dll), ruziru_qemu::Machine::Qemu);
     EXPECT_TRUE(dll_report.holds) << dll_report.text;
 }
+
+}  // namespace
+
+namespace {
+
+// The comparison can fail: a copy of QEMU's output, edited in one place, is reported.
+using Accesses = std::vector<ruziru_qemu::StepAccess>;
+
+// The first access from the given step on that the predicate picks.
+size_t FirstFrom(uint32_t step, const Accesses& accesses,
+                 const std::function<bool(const ruziru_qemu::StepAccess&)>& pick) {
+    for (size_t i = 0; i < accesses.size(); ++i)
+        if (accesses[i].step >= step && pick(accesses[i])) return i;
+    return accesses.size();
+}
+
+// Past Initialise's probes, whose partings take the replays longest.
+size_t FirstAfterProbes(const Accesses& accesses,
+                        const std::function<bool(const ruziru_qemu::StepAccess&)>& pick) {
+    return FirstFrom(2, accesses, pick);
+}
+
+struct Edit {
+    const char* name;
+    void (*apply)(Accesses&);
+    const char* reported;  // a part of the report's text that tells the edit
+};
+
+const Edit kEdits[] = {
+    {"ChangedWriteValue",
+     [](Accesses& a) {
+         // A write to CRTC 0x13, the line offset, in a mode set.
+         const size_t at = FirstAfterProbes(
+             a, [&](const auto& x) { return x.write && x.port == 0x3D4 && x.value == 0x13; });
+         a.at(at + 1).value ^= 0x01;
+     },
+     "| CRTC 0x13 written | 1 |"},
+    {"ExtraRead",
+     [](Accesses& a) {
+         const size_t at =
+             FirstAfterProbes(a, [](const auto& x) { return !x.write && x.port == 0x3D5; });
+         a.insert(a.begin() + static_cast<std::ptrdiff_t>(at) + 1, a.at(at));
+     },
+     "none (the read before it agreed)"},
+    {"MissingWrite",
+     [](Accesses& a) {
+         const size_t at =
+             FirstAfterProbes(a, [](const auto& x) { return x.write && x.port == 0x3D5; });
+         a.erase(a.begin() + static_cast<std::ptrdiff_t>(std::min(at, a.size() - 1)));
+     },
+     "nothing | none"},
+    {"ChangedTimerReading",
+     [](Accesses& a) {
+         // A latched reading of 0: outside what a counter reloaded with 0xFFFF reads. The
+         // delays are the two-wire bus's, in the encoder probe of Initialise.
+         const size_t at = FirstFrom(
+             1, a, [](const auto& x) { return x.write && x.port == 0x43 && x.value == 0x80; });
+         a.at(at + 1).value = 0;
+         a.at(at + 2).value = 0;
+     },
+     "count range"},
+};
+
+void PrintTo(const Edit& edit, std::ostream* out) {
+    *out << edit.name;
+}
+
+class EditedOutput : public ::testing::TestWithParam<Edit> {};
+
+TEST_P(EditedOutput, IsReported) {
+    const Edit& edit = GetParam();
+    ruziru_qemu::ScriptRun run = QemuElf().output.run;
+    ASSERT_FALSE(run.accesses.empty());
+    edit.apply(run.accesses);
+    const ruziru_qemu::ComparisonReport report = ruziru_qemu::ReportComparison(
+        ruziru_qemu::CompareWithReplay(ruziru_qemu::QemuLikeBoard(), run),
+        ruziru_qemu::Machine::Qemu);
+    EXPECT_FALSE(report.holds) << report.text;
+    EXPECT_NE(report.text.find(edit.reported), std::string::npos) << report.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Qemu, EditedOutput, ::testing::ValuesIn(kEdits),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
