@@ -35,6 +35,7 @@ void SettingsStore::save_as(RegFile changed) {
             throw files::FileError(*path_, "it was opened for reading only");
         WriteRegFile(*path_, changed);
         unsaved_ = false;
+        ++saves_;
     } catch (const files::FileError& e) {
         if (e.replaced()) contents_ = std::move(changed);
         save_failures_.push_back(*path_ + ": cannot save the settings: " + e.reason());

@@ -57,6 +57,8 @@ class SettingsStore {
     // The saves that failed since the last call, oldest first, each as
     // "<file>: cannot save the settings: <reason>".
     std::vector<std::string> take_save_failures() { return std::exchange(save_failures_, {}); }
+    // How many writes reached the backing file so far.
+    uint64_t saves() const { return saves_; }
     // The key the values are written under.
     const std::u16string& key() const { return contents_.key; }
 
@@ -73,6 +75,7 @@ class SettingsStore {
     // running elsewhere is reported instead of waited for.
     std::chrono::milliseconds lock_wait_{3000};
     std::vector<std::string> save_failures_;
+    uint64_t saves_ = 0;
 };
 
 }  // namespace board

@@ -22,7 +22,7 @@ list(REMOVE_DUPLICATES commands)
 
 # Each command's help ends by pointing at ruziru --help for the board options; the page says it
 # once, here, instead.
-set(board_note "Numbers take decimal or 0x hex. Board options: see ruziru --help.\n")
+set(board_note "Numbers take decimal or 0x hex. Board options, before or after the command: see ruziru --help.\n")
 set(page "[COMMANDS]\nEach command's own\n.B \\-\\-help\nas it prints it. Every command but\nthe calculators takes the board options above; numbers take decimal or 0x hex.\n")
 foreach(command IN LISTS commands)
   execute_process(COMMAND ${TOOL} ${command} --help OUTPUT_VARIABLE text RESULT_VARIABLE result)

@@ -243,7 +243,9 @@ TEST(ToolFiles, SavesThatFailAreReportedAndLoseNothing) {
          },
          {{"--registry", "s.reg", "script"}, "prop 8 33 5\nprop 4 33 2\ninfo\n", true},
          2,
-         cannot_save + "the file is not writable: Permission denied\n",
+         // Each line's failed save, at its line.
+         cannot_save + "the file is not writable: Permission denied\n" + cannot_save +
+             "the file is not writable: Permission denied\n",
          [](const fs::path& dir, const ToolRun& run) {
              StoreKept(dir);
              EXPECT_EQ(ModeOf(dir / "s.reg"), 0444u);
@@ -265,6 +267,8 @@ TEST(ToolFiles, SavesThatFailAreReportedAndLoseNothing) {
          {{"--registry", "s.reg", "script"}, "prop 8 33 5\nprop 4 33 2\n", true},
          2,
          cannot_save +
+             "replaced, but its directory cannot be opened to sync it: Permission denied\n" +
+             cannot_save +
              "replaced, but its directory cannot be opened to sync it: Permission denied\n",
          [](const fs::path& dir, const ToolRun&) {
              fs::permissions(dir, fs::perms::owner_all);

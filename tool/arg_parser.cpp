@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "board_options.h"
 #include "cli_checks.h"
 #include "echo.h"
 #include "help_text.h"
@@ -180,6 +181,7 @@ void ArgParser::done() {
     if (done_) return;
     done_ = true;
     if (std::any_of(args_.begin(), args_.end(), IsHelp)) throw HelpRequested{Help()};
+    SetBoardOptionsApart();
     Args reversed(args_.rbegin(), args_.rend());  // CLI11 takes the arguments last first
     try {
         app_->parse(reversed);
@@ -197,6 +199,36 @@ void ArgParser::done() {
         if (std::string(e.what()).starts_with(command_ + ": ")) throw;
         fail(e.what());
     }
+}
+
+// Each "--name" or "--name=VALUE" that is not the command's own and that names a board option
+// moves, with the values it takes, to board_args_; "--" ends the options.
+void ArgParser::SetBoardOptionsApart() {
+    Args own;
+    for (size_t i = 0; i < args_.size(); ++i) {
+        const std::string& arg = args_[i];
+        if (arg == "--") {
+            own.insert(own.end(), args_.begin() + static_cast<std::ptrdiff_t>(i), args_.end());
+            break;
+        }
+        const std::string name = arg.substr(0, arg.find('='));
+        const bool value_inline = name.size() != arg.size();
+        Args* to = &own;
+        size_t values = 0;
+        if (!arg.starts_with("--")) {
+        } else if (const CLI::Option* option = app_->get_option_no_throw(name)) {
+            values = static_cast<size_t>(std::max(0, option->get_items_expected_min()));
+        } else if (const std::optional<size_t> count = BoardOptionValueCount(name)) {
+            to = &board_args_;
+            values = *count;
+        }
+        if (value_inline) values = 0;
+        const size_t end = std::min(args_.size(), i + 1 + values);
+        to->insert(to->end(), args_.begin() + static_cast<std::ptrdiff_t>(i),
+                   args_.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end - 1;
+    }
+    args_ = std::move(own);
 }
 
 std::string ArgParser::UnexpectedText(const std::vector<std::string>& extras) const {
@@ -252,7 +284,8 @@ std::string ArgParser::Help() const {
     if (!positionals.empty()) text.append("\narguments:\n").append(HelpRows(positionals));
     if (!options.empty()) text.append("\noptions:\n").append(HelpRows(options));
     if (!epilog_.empty()) text.append("\n").append(epilog_);
-    text += board ? "\nNumbers take decimal or 0x hex. Board options: see ruziru --help.\n"
+    text += board ? "\nNumbers take decimal or 0x hex. Board options, before or after the command: "
+                    "see ruziru --help.\n"
                   : "\nNumbers take decimal or 0x hex.\n";
     return text;
 }

@@ -2,6 +2,8 @@
 // for the help, then done() parses them (CLI11 underneath) and throws UsageError, naming the
 // command and its usage, for anything missing, extra or malformed, or HelpRequested when the
 // arguments hold --help. Numbers take decimal or 0x hex (the tool's own reading, never octal).
+// Board options among the arguments (`set 800x600x16 --json`) are set apart for the command
+// line; a name the command declares itself is the command's.
 //
 //   tool::ArgParser parser("match", args);
 //   std::string mode;
@@ -87,6 +89,8 @@ class ArgParser {
     // Parses; throws HelpRequested for --help, UsageError for a missing, extra or malformed
     // argument.
     void done();
+    // The board options that were among the arguments, with their values, as typed.
+    const Args& board_args() const { return board_args_; }
 
     // "<command>: <message> (usage: <usage>)", as every argument error of a command reads.
     [[noreturn]] void fail(const std::string& message) const;
@@ -98,9 +102,11 @@ class ArgParser {
     std::string Help() const;
     std::string& Text();  // storage for one parsed string, stable until the parser goes
     std::string UnexpectedText(const std::vector<std::string>& extras) const;
+    void SetBoardOptionsApart();
 
     std::string command_;
     Args args_;
+    Args board_args_;
     std::unique_ptr<CLI::App> app_;
     std::string epilog_;
     // Conversions of the parsed strings into the callers' variables, run by done().

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -219,29 +220,64 @@ board::BoardOptions Convert(const RawOptions& raw) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help) {
-    RawOptions raw;
-    auto app = MakeApp(raw);
-    std::vector<std::string> reversed(argv.rbegin(), argv.rend());
+namespace {
+
+// The board options of args, up to the first word that is none (the command).
+void ParseRaw(std::unique_ptr<CLI::App>& app, RawOptions& raw, const Args& args) {
+    app = MakeApp(raw);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app->parse(reversed);
     } catch (const CLI::ParseError& e) {
         throw UsageError(fmt::format("{} (see ruziru --help)", CliMessage(e.what())));
     }
-    help = raw.help;
-    CommandLine line;
+}
+
+void Fill(CommandLine& line, const RawOptions& raw) {
     line.board = Convert(raw);
     line.json = raw.json;
     line.version = raw.version;
     if (raw.library && !loader::HostedLibrary::kSupported)
         throw UsageError("--library: only the i386 build can host the library's DLL");
     line.library = raw.library;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& argv, bool& help) {
+    RawOptions raw;
+    std::unique_ptr<CLI::App> app;
+    ParseRaw(app, raw, argv);
+    help = raw.help;
+    CommandLine line;
+    Fill(line, raw);
     std::vector<std::string> rest = app->remaining();
+    line.board_args.assign(argv.begin(), argv.end() - static_cast<std::ptrdiff_t>(rest.size()));
     if (!rest.empty()) {
         line.command = rest.front();  // given, even when empty
         line.args.assign(rest.begin() + 1, rest.end());
     }
     return line;
+}
+
+void AddBoardOptions(CommandLine& line, const Args& more) {
+    if (more.empty()) return;
+    Args all = line.board_args;
+    all.insert(all.end(), more.begin(), more.end());
+    RawOptions raw;
+    std::unique_ptr<CLI::App> app;
+    ParseRaw(app, raw, all);
+    Fill(line, raw);
+    line.board_args = std::move(all);
+}
+
+std::optional<size_t> BoardOptionValueCount(const std::string& name) {
+    if (name == "--help" || name == "--version") return std::nullopt;
+    RawOptions raw;
+    const auto app = MakeApp(raw);
+    const CLI::Option* option = app->get_option_no_throw(name);
+    if (option == nullptr) return std::nullopt;
+    return option->get_type_size() > 0 ? 1 : 0;
 }
 
 std::vector<std::string> BoardOptionNames() {
@@ -284,7 +320,10 @@ std::string HelpText() {
         "\n"
         "Plays the display driver on a virtual board: calls the ruziru library as the driver\n"
         "does and reports what the hardware and the monitor end up with. Without a command:\n"
-        "demo. Numbers take decimal or 0x hex. ruziru COMMAND --help explains a command.\n";
+        "demo. Numbers take decimal or 0x hex. ruziru COMMAND --help explains a command.\n"
+        "Board options may also follow the command (ruziru set 800x600x16 --json); where the\n"
+        "command has an option of the same name, the command's wins, and --help after a command\n"
+        "explains the command.\n";
     for (size_t group = 0; group < std::size(kCommandGroups); ++group) {
         std::vector<std::pair<std::string, std::string>> rows;
         for (const Command& command : Commands())

@@ -1,27 +1,39 @@
 // How the tool's commands are written: each command is one file under tool/commands/ that
-// registers itself with a static Registrar. The same command serves the command line and a
-// script line; main, the option parsing and the script runner never need to know it.
+// registers itself with a static Registrar. A command has two steps: its parse step declares
+// its arguments on the ArgParser it is given and returns an Invocation holding them, typed;
+// its run step takes that invocation's arguments and the session. main and the script runner
+// parse every command before any runs, and never need to know the command.
 //
 //   namespace {
-//   tool::CommandResult RunModes(tool::Session& session, const tool::Args& args) {
-//       tool::ArgParser parser("modes", args);   // CLI11 underneath
-//       parser.done();                           // throws tool::UsageError on leftovers
+//   struct InfoArguments { std::optional<uint32_t> size; };
+//   tool::CommandResult RunInfo(tool::Session& session, const InfoArguments& arguments) {
 //       ...
-//       return {json, text, 0};
+//       return {json, text, 0};   // only the one the session prints: session.json()
 //   }
-//   const tool::Registrar kModes({"modes", "modes", "EnumerateModes", tool::UsesBoard::Yes,
-//                                 tool::Where::Everywhere, RunModes});
+//   tool::Invocation ParseInfo(tool::ArgParser& parser) {
+//       InfoArguments arguments;
+//       parser.positional("N", arguments.size, "...");
+//       parser.done();                           // throws tool::UsageError on leftovers
+//       return tool::Invoke(std::move(arguments), RunInfo);
+//   }
+//   const tool::Registrar kInfo({"info", "info [N]", "GetAdapterInfo", tool::UsesBoard::Yes,
+//                                tool::Where::Everywhere, tool::Settings::OnlyRead, ParseInfo});
 //   }
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tool {
 
+class ArgParser;
 class Session;
 using Args = std::vector<std::string>;
 
@@ -36,12 +48,25 @@ struct HelpRequested {
     std::string text;
 };
 
+// The port accesses made and the virtual time that passed on the board during a command.
+struct Cost {
+    uint64_t port_accesses = 0;
+    uint64_t virtual_ns = 0;
+};
+
 struct CommandResult {
-    nlohmann::ordered_json
-        json;           // the command's JSON object (the framework adds "cost" and "command")
-    std::string text;   // the same for a person, printed without --json
-    int exit_code = 0;  // 1 when the library refused (match, set, tv); otherwise 0
-    bool cost_in_text = true;  // false: the text is pasted elsewhere; the cost is in --json only
+    // The command's JSON object with --json (the framework adds "cost" and "command"); a
+    // command builds only the report that is printed, so this stays null without --json.
+    nlohmann::ordered_json json;
+    std::string text;            // the same for a person, printed without --json (else left empty)
+    int exit_code = 0;           // 1 when the library refused (match, set, tv); otherwise 0
+    bool cost_in_text = true;    // false: the text is pasted elsewhere; the cost is in --json only
+    bool printed = false;        // printed as it went (script): nothing more to print
+    std::optional<Cost> cost{};  // set by the framework for the commands that call the library
+    // Set by the framework: how many settings writes of the command reached the settings file,
+    // and each that could not be saved ("<file>: cannot save the settings: <reason>").
+    uint64_t saves = 0;
+    std::vector<std::string> save_failures{};
 };
 
 // No: needs no board (tables, gtf). Yes: the context is initialised first and "cost" is added.
@@ -51,8 +76,46 @@ struct CommandResult {
 // implicit initialisation, "cost" is added.
 enum class UsesBoard { No, Yes, Looks, Initialises };
 enum class Where { Everywhere, ScriptOnly, CommandLineOnly };
+// OnlyRead: the command's library calls (Initialise, EnumerateModes, ValidateMode, ...) read
+// settings and never write one, so it may share the settings file with other readers.
+// MayWrite: it may set a mode or change a property, which the miniport saves.
+enum class Settings { OnlyRead, MayWrite };
 
-using CommandFn = CommandResult (*)(Session& session, const Args& args);
+// A file a command reads or writes besides the board's own (the script, diagram's --svg),
+// checked against the others before any is opened. "-" is stdin or stdout.
+struct FileUse {
+    std::string option;  // how it is named in a message: "--svg", "script"
+    std::string path;
+    bool output = true;
+    size_t line = 0;  // the script line that names it; 0: the command line
+};
+
+struct Command;
+
+// A command with its arguments parsed, ready to run.
+struct Invocation {
+    const Command* command = nullptr;  // set by ParseInvocation
+    std::function<CommandResult(Session&)> run;
+    std::vector<FileUse> files;
+    // False when it may write a setting; the command's Settings unless the command decides
+    // (a script only reads when each of its lines does).
+    bool only_reads_settings = false;
+    Args board_args;  // board options that followed the command, for the command line
+};
+
+// An invocation of run on the parsed arguments, which it keeps.
+template <typename Arguments>
+Invocation Invoke(Arguments arguments, CommandResult (*run)(Session&, const Arguments&)) {
+    Invocation invocation;
+    invocation.run = [arguments = std::move(arguments), run](Session& session) {
+        return run(session, arguments);
+    };
+    return invocation;
+}
+// For a command without arguments.
+Invocation Invoke(CommandResult (*run)(Session&));
+
+using ParseFn = Invocation (*)(ArgParser& parser);
 
 struct Command {
     const char* name;
@@ -60,7 +123,8 @@ struct Command {
     const char* summary;  // one line for --help
     UsesBoard uses_board;
     Where where;
-    CommandFn run;
+    Settings settings;
+    ParseFn parse;
 };
 
 // Whether the command builds a board from the board options: all but the calculators (script,
@@ -77,5 +141,9 @@ class Registrar {
 // Every registered command, in name order.
 const std::vector<Command>& Commands();
 const Command* FindCommand(const std::string& name);
+
+// The command's parse step on args: throws UsageError for bad arguments, HelpRequested for
+// --help.
+Invocation ParseInvocation(const Command& command, const Args& args);
 
 }  // namespace tool

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "arg_parser.h"
 #include "command.h"
 
 namespace tool {
@@ -36,6 +37,22 @@ const Command* FindCommand(const std::string& name) {
     for (const Command& command : Table())
         if (name == command.name) return &command;
     return nullptr;
+}
+
+Invocation Invoke(CommandResult (*run)(Session&)) {
+    Invocation invocation;
+    invocation.run = run;
+    return invocation;
+}
+
+Invocation ParseInvocation(const Command& command, const Args& args) {
+    ArgParser parser(command.name, args);
+    Invocation invocation = command.parse(parser);
+    parser.done();  // for a parse step that declares nothing
+    invocation.command = &command;
+    if (command.settings == Settings::OnlyRead) invocation.only_reads_settings = true;
+    invocation.board_args = parser.board_args();
+    return invocation;
 }
 
 }  // namespace tool

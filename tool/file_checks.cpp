@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -16,9 +15,12 @@ namespace tool {
 namespace {
 
 struct NamedFile {
-    const char* option;
+    std::string label;   // as a message names it: "--svg", "line 3: --svg"
+    std::string option;  // "--svg"
     std::string path;
-    bool to_stdout;  // "-" of an output
+    bool to_stdout;   // "-" of an output
+    bool from_stdin;  // "-" of an input
+    size_t line;      // the script line that names it; 0: the command line
 };
 
 // What makes two names the same file: its device and inode, or for a file still to be made
@@ -41,56 +43,48 @@ std::string Identity(const std::string& path) {
 
 }  // namespace
 
-void CheckFiles(const board::BoardOptions& options, const std::optional<std::string>& svg,
-                bool json) {
+void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& uses, bool json) {
     std::vector<NamedFile> files;
-    auto add = [&](const char* option, const std::optional<std::string>& path, bool output) {
+    auto add = [&](const std::string& option, const std::optional<std::string>& path, bool output,
+                   size_t line) {
         if (!path) return;
-        if (path->empty()) throw UsageError(fmt::format("{}: the file name is empty", option));
-        files.push_back({option, *path, output && *path == "-"});
+        const std::string label = line == 0 ? option : fmt::format("line {}: {}", line, option);
+        if (path->empty()) throw UsageError(fmt::format("{}: the file name is empty", label));
+        files.push_back(
+            {label, option, *path, output && *path == "-", !output && *path == "-", line});
     };
-    add("--registry", options.registry_path, false);
-    add("--trace", options.trace_path, true);
-    add("--vcd", options.vcd_path, true);
-    add("--svg", svg, true);
+    add("--registry", options.registry_path, false, 0);
+    add("--trace", options.trace_path, true, 0);
+    add("--vcd", options.vcd_path, true, 0);
+    for (const FileUse& use : uses)
+        add(use.option, use.path, use.output, use.line);
 
-    std::vector<const char*> to_stdout;
+    std::vector<const NamedFile*> to_stdout;
     for (const NamedFile& file : files)
-        if (file.to_stdout) to_stdout.push_back(file.option);
-    if (to_stdout.size() > 1)
+        if (file.to_stdout) to_stdout.push_back(&file);
+    if (to_stdout.size() > 1 && to_stdout[0]->option != to_stdout[1]->option)
         throw UsageError(fmt::format("{} and {} both write to stdout (-): give one of them a file",
-                                     to_stdout[0], to_stdout[1]));
+                                     to_stdout[0]->label, to_stdout[1]->label));
     if (!to_stdout.empty() && json)
-        throw UsageError(fmt::format("{} -: stdout holds the JSON; give a file", to_stdout[0]));
+        throw UsageError(
+            fmt::format("{} -: stdout holds the JSON; give a file", to_stdout[0]->label));
 
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].to_stdout) continue;
+        if (files[i].to_stdout || files[i].from_stdin) continue;
         for (size_t j = i + 1; j < files.size(); ++j) {
-            if (files[j].to_stdout) continue;
-            if (Identity(files[i].path) == Identity(files[j].path))
-                throw UsageError(
-                    fmt::format("{} and {} name the same file ({}): each needs its own",
-                                files[i].option, files[j].option, files[j].path));
+            if (files[j].to_stdout || files[j].from_stdin) continue;
+            if (files[i].line != 0 && files[j].line != 0 && files[i].option == files[j].option)
+                continue;
+            if (Identity(files[i].path) != Identity(files[j].path)) continue;
+            // A script line's file is named by its line, as its other errors are.
+            const size_t line = std::max(files[i].line, files[j].line);
+            const std::string message =
+                fmt::format("{} and {} name the same file ({}): each needs its own",
+                            files[i].option, files[j].option, files[j].path);
+            if (line == 0) throw UsageError(message);
+            throw UsageError(fmt::format("line {}: {}; nothing was run", line, message));
         }
     }
-}
-
-std::optional<std::string> SvgArgument(const Args& args) {
-    std::optional<std::string> svg;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--svg" && i + 1 < args.size()) svg = args[++i];
-        if (args[i].starts_with("--svg=")) svg = args[i].substr(6);
-    }
-    return svg;
-}
-
-bool OnlyReadsSettings(const std::string& command) {
-    // Their library calls (Initialise, EnumerateModes, ValidateMode, GetAdapterInfo, ...) read
-    // settings and never write one; the others may set a mode or change a property.
-    static constexpr std::array kReaders = {"context", "crtc",     "describe", "encoder",
-                                            "gtf",     "hardware", "info",     "match",
-                                            "modes",   "pll",      "registry", "tables"};
-    return std::find(kReaders.begin(), kReaders.end(), command) != kReaders.end();
 }
 
 }  // namespace tool

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/options.h"
 #include "command.h"
@@ -13,15 +14,9 @@ namespace tool {
 
 // Throws UsageError when a file name is empty, when two of the files are the same file (the
 // same device and inode where it exists, the same absolute path where it does not), when more
-// than one output is "-" (stdout), or when one is and stdout holds the JSON.
-void CheckFiles(const board::BoardOptions& options, const std::optional<std::string>& svg,
-                bool json);
-
-// The FILE of a "--svg FILE" (or "--svg=FILE") among a command's arguments.
-std::optional<std::string> SvgArgument(const Args& args);
-
-// The commands that never change the settings store: they may share its file with other
-// readers.
-bool OnlyReadsSettings(const std::string& command);
+// than one output is "-" (stdout), or when one is and stdout holds the JSON. Besides the
+// board's files, `uses` are the command's (the script it reads, each --svg it writes); outputs
+// that script lines name with the same option may be one file: the later line rewrites it.
+void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& uses, bool json);
 
 }  // namespace tool

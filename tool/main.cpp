@@ -56,25 +56,6 @@ void ReportError(const std::string& message) {
     g_error_reported = true;
 }
 
-bool AsksForHelp(const tool::Args& args) {
-    return std::any_of(args.begin(), args.end(),
-                       [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
-}
-
-// A command's --help comes from its own argument declarations: it runs on a board of its own,
-// with no files, and stops when its arguments are parsed, before any library call.
-std::string CommandHelp(const tool::Command& command, const tool::Args& args) {
-    tool::Session scratch(board::BoardOptions{}, false);
-    try {
-        command.run(scratch, args);
-    } catch (const tool::HelpRequested& help) {
-        return help.text;
-    }
-    return fmt::format("usage: ruziru {}{}\n\n{}.\n",
-                       tool::TakesBoardOptions(command) ? "[BOARD OPTIONS] " : "", command.usage,
-                       command.summary);
-}
-
 // The board reports its own memory size (--memory, 8M by default) over the one a settings file
 // holds; a file that said otherwise is told so, on stderr, beside the command's own output.
 void ReportReplacedMemorySize(board::Board& board) {
@@ -102,23 +83,25 @@ int Run(const std::vector<std::string>& argv) {
         return 0;
     }
     const tool::Command& command = CommandFor(line.command.value_or(kDefaultCommand));
-    if (AsksForHelp(line.args)) {
-        fmt::print("{}", CommandHelp(command, line.args));
+    // Every argument is parsed (a script's lines read and parsed) before any file is opened.
+    tool::Invocation invocation;
+    try {
+        invocation = tool::ParseInvocation(command, line.args);
+    } catch (const tool::HelpRequested& help_text) {
+        fmt::print("{}", help_text.text);
         return 0;
     }
+    tool::AddBoardOptions(line, invocation.board_args);
     // Before anything is opened: no output may land on the store or on another output.
-    tool::CheckFiles(
-        line.board,
-        command.name == std::string("diagram") ? tool::SvgArgument(line.args) : std::nullopt,
-        line.json);
-    line.board.registry_only_read = tool::OnlyReadsSettings(command.name) &&
-                                    line.board.numbers.empty() && line.board.texts.empty();
+    tool::CheckFiles(line.board, invocation.files, line.json);
+    line.board.registry_only_read =
+        invocation.only_reads_settings && line.board.numbers.empty() && line.board.texts.empty();
     tool::Session session(std::move(line.board), line.json, line.library);
     ReportReplacedMemorySize(session.board());
-    tool::CommandResult result = tool::RunCommand(session, command, line.args, true);
+    tool::CommandResult result = tool::RunInvocation(session, invocation, true);
     tool::PrintResult(result, line.json);
     int status = result.exit_code;
-    if (tool::ReportSaveFailures(session)) status = kBadCommandLine;
+    if (tool::ReportSaveFailures(result)) status = kBadCommandLine;
     session.board().close_outputs();
     return status;
 }
@@ -139,9 +122,6 @@ int main(int argc, char** argv) {
     int status = kBadCommandLine;
     try {
         status = Run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const tool::HelpRequested& help) {  // a script line's --help
-        fmt::print("{}", help.text);
-        status = 0;
     } catch (const std::exception& e) {
         ReportError(e.what());
     } catch (...) {

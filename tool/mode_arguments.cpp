@@ -10,8 +10,7 @@
 
 namespace tool {
 
-ModeArguments ParseModeArguments(const char* command, const Args& args) {
-    ArgParser parser(command, args);
+ModeArguments ParseModeArguments(ArgParser& parser) {
     std::string mode;
     std::optional<uint32_t> pitch;
     bool conservative = false;

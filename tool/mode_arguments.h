@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "arg_parser.h"
 #include "command.h"
 #include "ruziru/ruziru.h"
 #include "session.h"
@@ -16,7 +17,8 @@ struct ModeArguments {
     std::optional<ReservationRecord> reservation;
 };
 
-ModeArguments ParseModeArguments(const char* command, const Args& args);
+// Declares the arguments on the command's parser and parses them.
+ModeArguments ParseModeArguments(ArgParser& parser);
 
 // SetMemoryReservation when the arguments ask for one; the line that reports it, or nothing.
 std::string ApplyReservation(Session& session, const ModeArguments& arguments);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,53 +17,62 @@ bool AddsCost(UsesBoard uses) {
 }
 }  // namespace
 
-CommandResult RunCommand(Session& session, const Command& command, const Args& args,
-                         bool on_command_line) {
-    if (command.uses_board == UsesBoard::Yes ||
-        (command.uses_board == UsesBoard::Looks && on_command_line))
+CommandResult RunInvocation(Session& session, const Invocation& invocation, bool on_command_line) {
+    const UsesBoard uses = invocation.command->uses_board;
+    if (uses == UsesBoard::Yes || (uses == UsesBoard::Looks && on_command_line))
         session.EnsureInitialised();
     board::Board& board = session.board();
+    board::SettingsStore& store = board.miniport().store();
     const uint64_t accesses_before = board.port_accesses();
     const uint64_t ns_before = board.now_ns();
-    CommandResult result = command.run(session, args);
-    if (AddsCost(command.uses_board)) {
-        result.json["cost"] = {{"port_accesses", board.port_accesses() - accesses_before},
-                               {"virtual_ns", board.now_ns() - ns_before}};
-    }
+    const uint64_t saves_before = store.saves();
+    CommandResult result = invocation.run(session);
+    if (AddsCost(uses))
+        result.cost = Cost{board.port_accesses() - accesses_before, board.now_ns() - ns_before};
+    result.saves = store.saves() - saves_before;
+    result.save_failures = store.take_save_failures();
     return result;
 }
 
-bool ReportSaveFailures(Session& session) {
-    std::vector<std::string> failures = session.board().miniport().store().take_save_failures();
-    if (failures.empty()) return false;
+nlohmann::ordered_json& FinalJson(CommandResult& result) {
+    if (result.cost)
+        result.json["cost"] = {{"port_accesses", result.cost->port_accesses},
+                               {"virtual_ns", result.cost->virtual_ns}};
+    if (result.saves > 0 || !result.save_failures.empty())
+        result.json["saved"] = result.save_failures.empty();
+    return result.json;
+}
+
+bool ReportSaveFailures(const CommandResult& result) {
+    if (result.save_failures.empty()) return false;
     std::fflush(stdout);  // after the command's own output, which shows what the library answered
-    // The same reason again and again (a script on a file it may not write) is said once.
-    static std::string last_reported;
-    for (const std::string& failure : failures) {
-        if (failure == last_reported) continue;
+    std::vector<std::string> said;
+    for (const std::string& failure : result.save_failures) {
+        if (std::find(said.begin(), said.end(), failure) != said.end()) continue;
         fmt::print(stderr, "error: {}\n", OneSafeLine(failure));
-        last_reported = failure;
+        said.push_back(failure);
     }
     return true;
 }
 
-void PrintResult(const CommandResult& result, bool json, std::FILE* out) {
-    if (result.json.is_null() && result.text.empty()) return;  // printed as it went (script)
+void PrintJsonLine(const nlohmann::ordered_json& object, std::FILE* out) {
+    fmt::print(out, "{}\n",
+               object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+void PrintResult(CommandResult& result, bool json, std::FILE* out) {
+    if (result.printed) return;
     if (json) {
-        fmt::print(
-            out, "{}\n",
-            result.json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        PrintJsonLine(FinalJson(result), out);
         return;
     }
     // A command that shows nothing for a person (a drawing sent to stdout) gets no cost line.
     if (result.text.empty()) return;
     fmt::print(out, "{}", result.text);
     if (result.text.back() != '\n') fmt::print(out, "\n");
-    if (result.cost_in_text && result.json.contains("cost")) {
-        const auto& cost = result.json["cost"];
-        fmt::print(out, "cost: {} port accesses, {} ns\n", cost["port_accesses"].get<uint64_t>(),
-                   cost["virtual_ns"].get<uint64_t>());
-    }
+    if (result.cost_in_text && result.cost)
+        fmt::print(out, "cost: {} port accesses, {} ns\n", result.cost->port_accesses,
+                   result.cost->virtual_ns);
 }
 
 }  // namespace tool

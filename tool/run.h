@@ -1,4 +1,4 @@
-// Running one command under the framework's rules, and printing what it returns.
+// Running one parsed command under the framework's rules, and printing what it returns.
 #pragma once
 
 #include <cstdio>
@@ -9,17 +9,23 @@
 namespace tool {
 
 // Initialises the context first when the command uses the board (not counted), runs it, and
-// adds "cost" (port accesses and virtual time of the command) for commands that call the
-// library on the board. on_command_line: a lone command, not a script line.
-CommandResult RunCommand(Session& session, const Command& command, const Args& args,
-                         bool on_command_line);
+// sets the cost (port accesses and virtual time of the command) for commands that call the
+// library on the board, and what became of its settings writes. on_command_line: a lone
+// command, not a script line.
+CommandResult RunInvocation(Session& session, const Invocation& invocation, bool on_command_line);
+
+// The JSON object as printed: the command's fields, then "cost" when there is one, then
+// "saved" (false when a write failed) when the command wrote to the settings file.
+nlohmann::ordered_json& FinalJson(CommandResult& result);
+
+// The object on one line.
+void PrintJsonLine(const nlohmann::ordered_json& object, std::FILE* out = stdout);
 
 // One JSON line with --json, else the text (and a cost line when there is one).
-void PrintResult(const CommandResult& result, bool json, std::FILE* out = stdout);
+void PrintResult(CommandResult& result, bool json, std::FILE* out = stdout);
 
-// Prints "error: <file>: cannot save the settings: <reason>" on stderr for the settings writes
-// that could not be saved since the last call (a reason said just before is not repeated); true
-// when there was one.
-bool ReportSaveFailures(Session& session);
+// Prints "error: <file>: cannot save the settings: <reason>" on stderr for each of the
+// command's settings writes that could not be saved (one reason once); true when there was one.
+bool ReportSaveFailures(const CommandResult& result);
 
 }  // namespace tool

@@ -1,8 +1,11 @@
-// The script command: many commands on one board and one context, one per line.
+// The script command: many commands on one board and one context, one per line. The script is
+// read and every line parsed before the board and its settings store are made; then each line
+// runs once.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "arg_parser.h"
@@ -17,54 +20,87 @@ namespace tool {
 
 namespace {
 
+// Scripts are written by hand or by a small generator: 1 MiB is some 50,000 lines.
+constexpr size_t kScriptLimit = size_t{1} << 20;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 struct ScriptLine {
     size_t number;     // from 1
     std::string text;  // as written, without surrounding blanks
-    const Command* command;
-    Args args;
+    Invocation invocation;
 };
 
-// Scripts are written by hand or by a small generator: 1 MiB is some 50,000 lines.
-constexpr size_t kScriptLimit = size_t{1} << 20;
+struct ScriptArguments {
+    std::vector<ScriptLine> lines;
+};
 
-// The whole script from a file (a pipe or a FIFO too) or from stdin.
+// The whole script from a file (a pipe or a FIFO too) or from stdin, without an editor's
+// byte-order mark, which is no part of the first command.
 std::string ReadScript(const std::optional<std::string>& file) {
     if (file && file->empty()) throw UsageError("script: the file name is empty");
     const bool from_stdin = !file || *file == "-";
+    std::string text;
     try {
-        return from_stdin ? files::ReadBoundedStdin(kScriptLimit)
+        text = from_stdin ? files::ReadBoundedStdin(kScriptLimit)
                           : files::ReadBounded(*file, kScriptLimit, files::Kinds::RegularOrPipe);
     } catch (const files::FileError& e) {
         throw UsageError(fmt::format("cannot read the script {}: {}",
                                      from_stdin ? "stdin" : Echo(*file), e.reason()));
     }
+    if (std::string_view(text).starts_with(kUtf8ByteOrderMark))
+        text.erase(0, kUtf8ByteOrderMark.size());
+    return text;
 }
 
-std::string Trimmed(const std::string& text) {
+std::string Trimmed(std::string_view text) {
     const char* blanks = " \t\r\n";
     size_t first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
-// Every line is split and its command looked up before the first one runs, so that a
-// malformed line leaves the board and the settings store untouched.
-std::vector<ScriptLine> ParseScript(const std::string& source) {
+// One line's command, parsed; nothing when the line holds none.
+std::optional<Invocation> ParseLine(const std::string& text, size_t number) {
+    Args words = ShellWords(text);
+    if (words.empty()) return std::nullopt;
+    const std::string& name = words.front();
+    if (name.starts_with("-"))
+        throw UsageError(
+            fmt::format("{}: board options go on the command line, before script", Echo(name)));
+    const Command* command = FindCommand(name);
+    if (command == nullptr || command->where == Where::CommandLineOnly)
+        throw UsageError(fmt::format("'{}' is not a script command", Echo(name)));
+    Invocation invocation;
+    try {
+        invocation = ParseInvocation(*command, Args(words.begin() + 1, words.end()));
+    } catch (const HelpRequested&) {
+        throw UsageError(fmt::format(
+            "{}: help is not a script command (ruziru {} --help shows it); nothing was run",
+            command->name, command->name));
+    } catch (const UsageError& e) {
+        throw UsageError(fmt::format("{}; nothing was run", e.what()));
+    }
+    if (!invocation.board_args.empty())
+        throw UsageError(fmt::format("{}: board options go on the command line, before script",
+                                     Echo(invocation.board_args.front())));
+    for (FileUse& use : invocation.files)
+        use.line = number;
+    return invocation;
+}
+
+// Every line is split, its command looked up and its arguments parsed before the first one
+// runs, so that a malformed line leaves the board and the settings store untouched.
+std::vector<ScriptLine> ParseScript(std::string_view source) {
     std::vector<ScriptLine> lines;
-    std::istringstream in(source);
-    std::string text;
-    for (size_t number = 1; std::getline(in, text); ++number) {
+    size_t number = 0;
+    for (size_t start = 0; start < source.size();) {
+        const size_t end = std::min(source.find('\n', start), source.size());
+        const std::string text(source.substr(start, end - start));
+        start = end + 1;
+        ++number;
         try {
-            Args words = ShellWords(text);
-            if (words.empty()) continue;
-            if (words.front().starts_with("-"))
-                throw UsageError(
-                    fmt::format("{}: board options go on the command line, before script",
-                                Echo(words.front())));
-            const Command* command = FindCommand(words.front());
-            if (command == nullptr || command->where == Where::CommandLineOnly)
-                throw UsageError(fmt::format("'{}' is not a script command", Echo(words.front())));
-            lines.push_back({number, Trimmed(text), command, Args(words.begin() + 1, words.end())});
+            if (std::optional<Invocation> invocation = ParseLine(text, number))
+                lines.push_back({number, Trimmed(text), std::move(*invocation)});
         } catch (const UsageError& e) {
             throw UsageError(fmt::format("line {}: {}", number, e.what()));
         }
@@ -72,60 +108,58 @@ std::vector<ScriptLine> ParseScript(const std::string& source) {
     return lines;
 }
 
-// Every line's arguments are checked by running the lines on a board of their own that has
-// no files, so that no line runs on the real board before all of them are known to be well
-// formed. Only argument errors count here: anything else depends on the real board's state
-// and is reported when the real line runs.
-void CheckLines(const Session& real, const std::vector<ScriptLine>& lines) {
-    Session checker(Session::CheckingFor{real});
-    for (const ScriptLine& line : lines) {
-        try {
-            RunCommand(checker, *line.command, line.args, false);
-        } catch (const UsageError& e) {
-            throw UsageError(fmt::format("line {}: {}; nothing was run", line.number, e.what()));
-        } catch (const std::exception&) {
-        }
-    }
-}
-
-CommandResult RunScript(Session& session, const Args& args) {
-    ArgParser parser("script", args);
-    std::optional<std::string> file;
-    parser.positional("FILE", file,
-                      "the script; none or -: standard input. One command a line, without "
-                      "board options; # starts a comment");
-    parser.done();
-
-    const std::vector<ScriptLine> lines = ParseScript(ReadScript(file));
-    CheckLines(session, lines);
+CommandResult RunScript(Session& session, const ScriptArguments& arguments) {
     bool unsaved = false;
-    for (const ScriptLine& line : lines) {
+    for (const ScriptLine& line : arguments.lines) {
         CommandResult result;
         try {
-            result = RunCommand(session, *line.command, line.args, false);
+            result = RunInvocation(session, line.invocation, false);
         } catch (const std::exception& e) {
             throw UsageError(fmt::format("line {}: {}", line.number, e.what()));
         }
         if (session.json()) {
             // The line first, then the command's own fields in their order.
             nlohmann::ordered_json object = {{"command", line.text}};
-            if (result.json.is_object()) object.update(result.json);
-            result.json = std::move(object);
+            if (FinalJson(result).is_object()) object.update(result.json);
+            PrintJsonLine(object);
         } else {
             fmt::print("> {}\n", OneSafeLine(line.text));
+            PrintResult(result, false);
         }
-        PrintResult(result, session.json());
         std::fflush(stdout);
         // A write that could not be saved is reported at its line; the script goes on to its
         // end, and then exits 2.
-        if (ReportSaveFailures(session)) unsaved = true;
+        if (ReportSaveFailures(result)) unsaved = true;
     }
-    return {{}, {}, unsaved ? 2 : 0};
+    CommandResult result;
+    result.printed = true;
+    result.exit_code = unsaved ? 2 : 0;
+    return result;
+}
+
+Invocation ParseScriptCommand(ArgParser& parser) {
+    std::optional<std::string> file;
+    parser.positional("FILE", file,
+                      "the script; none or -: standard input. One command a line, without "
+                      "board options; # starts a comment");
+    parser.done();
+    ScriptArguments arguments{ParseScript(ReadScript(file))};
+    std::vector<FileUse> files = {{"script", file.value_or("-"), false, 0}};
+    bool only_reads = true;
+    for (const ScriptLine& line : arguments.lines) {
+        files.insert(files.end(), line.invocation.files.begin(), line.invocation.files.end());
+        only_reads = only_reads && line.invocation.only_reads_settings;
+    }
+    Invocation invocation = Invoke(std::move(arguments), RunScript);
+    invocation.files = std::move(files);
+    invocation.only_reads_settings = only_reads;
+    return invocation;
 }
 
 const Registrar kScript({"script", "script [FILE]",
                          "runs the lines of FILE (or stdin) on one board and one context",
-                         UsesBoard::No, Where::CommandLineOnly, RunScript});
+                         UsesBoard::No, Where::CommandLineOnly, Settings::MayWrite,
+                         ParseScriptCommand});
 
 }  // namespace
 

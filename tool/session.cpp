@@ -16,12 +16,6 @@ constexpr uint32_t kInitWord0 = 0;
 constexpr uint32_t kInitWord1 = 0;
 constexpr uint32_t kInitWord3 = 0;
 
-board::BoardOptions WithoutFiles(board::BoardOptions options) {
-    options.registry_path.reset();
-    options.trace_path.reset();
-    options.vcd_path.reset();
-    return options;
-}
 }  // namespace
 
 Session::Session(board::BoardOptions options, bool json, const std::optional<std::string>& library)
@@ -34,11 +28,6 @@ Session::Session(board::BoardOptions options, bool json, const std::optional<std
         throw std::runtime_error(fmt::format(
             "the library reports a context of {} bytes, smaller than the record", size));
     storage_.assign(static_cast<size_t>(size), 0);
-}
-
-Session::Session(CheckingFor checking)
-    : Session(WithoutFiles(checking.real.board_->options()), checking.real.json_) {
-    checked_for_ = &checking.real;
 }
 
 Session::~Session() = default;

@@ -16,27 +16,14 @@ namespace tool {
 
 class Session {
   public:
-    struct CheckingFor {
-        const Session& real;
-    };
-
     // library: the DLL whose RUZIRU2 serves every call, instead of the built-in library.
     Session(board::BoardOptions options, bool json,
             const std::optional<std::string>& library = std::nullopt);
-    // A session that only checks a script's lines for the real one: a board of the same
-    // options without any of its files, on which commands write no file of their own. It runs
-    // the built-in library: a hosted DLL serves the real session only.
-    explicit Session(CheckingFor checking);
     ~Session();
 
     board::Board& board() { return *board_; }
     TimingContext* context();
     bool json() const { return json_; }
-    bool checking() const { return checked_for_ != nullptr; }
-    // The options that name the files of the run: the real session's while checking.
-    const board::BoardOptions& file_options() const {
-        return checked_for_ != nullptr ? checked_for_->board_->options() : board_->options();
-    }
 
     // RUZIRU2 on this session's context, with the board attached.
     int32_t Call(uint32_t function, uint32_t argument, void* buffer);
@@ -56,7 +43,6 @@ class Session {
     std::vector<uint8_t> storage_;  // the context, as large as GetContextSize says
     bool json_;
     bool initialised_ = false;
-    const Session* checked_for_ = nullptr;
 };
 
 }  // namespace tool

@@ -6,15 +6,18 @@
 
 namespace {
 
-tool::CommandResult RunContext(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("context", args);
-    parser.done();
+tool::CommandResult RunContext(tool::Session& session) {
     const TimingContext& context = *session.context();
     return {tool::ContextJson(context), tool::ContextText(context), 0};
 }
 
+tool::Invocation ParseContext(tool::ArgParser&) {
+    return tool::Invoke(RunContext);
+}
+
 const tool::Registrar kContext({"context", "context",
                                 "the TimingContext as it stands, every field by name",
-                                tool::UsesBoard::Looks, tool::Where::Everywhere, RunContext});
+                                tool::UsesBoard::Looks, tool::Where::Everywhere,
+                                tool::Settings::OnlyRead, ParseContext});
 
 }  // namespace

@@ -64,12 +64,10 @@ tool::CommandResult Encode(const std::vector<uint32_t>& v) {
         {{"result", result}, {"image", std::vector<uint8_t>(image.begin(), image.end())}}, text, 0};
 }
 
-tool::CommandResult Decode(const tool::ArgParser& parser, const std::vector<uint32_t>& v) {
+tool::CommandResult Decode(const std::vector<uint32_t>& v) {
     CrtcImage image{};
-    for (unsigned i = 0; i < kCrtcImageBytes; ++i) {
-        if (v[i] > 0xFF) parser.fail(fmt::format("B{} must be a byte, got {}", i, v[i]));
+    for (unsigned i = 0; i < kCrtcImageBytes; ++i)
         image[i] = static_cast<uint8_t>(v[i]);
-    }
     TimingRecord timing{};
     ruziru::DecodeCrtcImage(timing, image);
     return {{{"timing", tool::TimingJson(timing)}},
@@ -77,8 +75,16 @@ tool::CommandResult Decode(const tool::ArgParser& parser, const std::vector<uint
             0};
 }
 
-tool::CommandResult RunCrtc(tool::Session&, const tool::Args& args) {
-    tool::ArgParser parser("crtc", args);
+struct CrtcArguments {
+    bool encode = true;  // false: decode
+    std::vector<uint32_t> values;
+};
+
+tool::CommandResult RunCrtc(tool::Session&, const CrtcArguments& arguments) {
+    return arguments.encode ? Encode(arguments.values) : Decode(arguments.values);
+}
+
+tool::Invocation ParseCrtc(tool::ArgParser& parser) {
     std::string action;
     std::vector<uint32_t> values;
     parser.positional("ACTION", action, "encode (a timing to its CRTC bytes) or decode (back)")
@@ -91,12 +97,15 @@ tool::CommandResult RunCrtc(tool::Session&, const tool::Args& args) {
     if (action == "encode") {
         if (values.size() != kTimingFields && values.size() != kTimingFields + 1)
             parser.fail(fmt::format("encode takes 8 or 9 values, got {}", values.size()));
-        return Encode(values);
+        return tool::Invoke(CrtcArguments{true, values}, RunCrtc);
     }
     if (action == "decode") {
         if (values.size() != kCrtcImageBytes)
             parser.fail(fmt::format("decode takes 17 bytes, got {}", values.size()));
-        return Decode(parser, values);
+        for (unsigned i = 0; i < kCrtcImageBytes; ++i)
+            if (values[i] > 0xFF)
+                parser.fail(fmt::format("B{} must be a byte, got {}", i, values[i]));
+        return tool::Invoke(CrtcArguments{false, values}, RunCrtc);
     }
     parser.fail(fmt::format("unknown action '{}': encode or decode", action));
 }
@@ -105,6 +114,6 @@ const tool::Registrar kCrtc({"crtc",
                              "crtc encode HT HA HFP HSW VT VA VFP VSW [FLAGS] | "
                              "crtc decode B0 ... B16",
                              "EncodeCrtcImage / DecodeCrtcImage", tool::UsesBoard::No,
-                             tool::Where::Everywhere, RunCrtc});
+                             tool::Where::Everywhere, tool::Settings::OnlyRead, ParseCrtc});
 
 }  // namespace

@@ -146,9 +146,7 @@ void ShowOutput(tool::Session& session, Story& story) {
     story.text += tool::EncoderOutputText(board);
 }
 
-tool::CommandResult RunDemo(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("demo", args);
-    parser.done();
+tool::CommandResult RunDemo(tool::Session& session) {
     Story story;
     StartAdapter(session, story);
     ReportAdapter(session, story);
@@ -158,8 +156,13 @@ tool::CommandResult RunDemo(tool::Session& session, const tool::Args& args) {
     return {story.json, story.text, 0};
 }
 
+tool::Invocation ParseDemo(tool::ArgParser&) {
+    return tool::Invoke(RunDemo);
+}
+
 const tool::Registrar kDemo({"demo", "demo",
                              "the display driver's start on the board, told for a person",
-                             tool::UsesBoard::Initialises, tool::Where::Everywhere, RunDemo});
+                             tool::UsesBoard::Initialises, tool::Where::Everywhere,
+                             tool::Settings::MayWrite, ParseDemo});
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "arg_parser.h"
 #include "board/monitor_report.h"
 #include "command.h"
-#include "file_checks.h"
 #include "files/safe_file.h"
 #include "mode_set.h"
 #include "parse.h"
@@ -77,18 +76,14 @@ void WriteDrawing(const std::string& path, const std::string& content) {
     }
 }
 
-tool::CommandResult RunDiagram(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("diagram", args);
-    std::string mode;
-    std::optional<std::string> svg_path;
-    parser.positional("MODE", mode, "the mode to set: WIDTHxHEIGHTxBPP[@HZ], e.g. 800x600x16@60");
-    parser.option("--svg FILE", svg_path,
-                  "where the SVG picture goes (required; - for standard output)");
-    parser.done();
-    if (!svg_path) parser.fail("--svg FILE is required");
-    tool::CheckFiles(session.file_options(), svg_path, session.json());
+struct DiagramArguments {
+    ModeRequest mode;
+    std::string svg_path;
+};
 
-    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, tool::ParseMode(mode));
+tool::CommandResult RunDiagram(tool::Session& session, const DiagramArguments& arguments) {
+    const std::string* svg_path = &arguments.svg_path;
+    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, arguments.mode);
     if (set.result < 0)
         return {{{"result", set.result}, {"row", set.row}},
                 fmt::format("SetMode: {} ({}); nothing drawn\n", set.result,
@@ -104,8 +99,7 @@ tool::CommandResult RunDiagram(tool::Session& session, const tool::Args& args) {
                                  : fmt::format("{} x {}", t.h_active, t.v_active);
     const std::string title = fmt::format("{} at {:.2f} Hz, pixel clock {:.2f} MHz", size,
                                           report.frame_hz(), t.pixel_clock / 1e6);
-    if (!session.checking())
-        WriteDrawing(*svg_path, tool::TimingDiagramSvg(title, horizontal, vertical));
+    WriteDrawing(*svg_path, tool::TimingDiagramSvg(title, horizontal, vertical));
     // With the drawing on stdout, nothing else goes there: it stays a picture.
     const bool drawing_on_stdout = *svg_path == "-";
 
@@ -122,8 +116,23 @@ tool::CommandResult RunDiagram(tool::Session& session, const tool::Args& args) {
             0};
 }
 
+tool::Invocation ParseDiagram(tool::ArgParser& parser) {
+    std::string mode;
+    std::optional<std::string> svg_path;
+    parser.positional("MODE", mode, "the mode to set: WIDTHxHEIGHTxBPP[@HZ], e.g. 800x600x16@60");
+    parser.option("--svg FILE", svg_path,
+                  "where the SVG picture goes (required; - for standard output)");
+    parser.done();
+    if (!svg_path) parser.fail("--svg FILE is required");
+    tool::Invocation invocation =
+        tool::Invoke(DiagramArguments{tool::ParseMode(mode), *svg_path}, RunDiagram);
+    invocation.files.push_back({"--svg", *svg_path, true, 0});
+    return invocation;
+}
+
 const tool::Registrar kDiagram({"diagram", "diagram MODE --svg FILE",
                                 "sets the mode and draws its timing as an SVG picture",
-                                tool::UsesBoard::Yes, tool::Where::Everywhere, RunDiagram});
+                                tool::UsesBoard::Yes, tool::Where::Everywhere,
+                                tool::Settings::MayWrite, ParseDiagram});
 
 }  // namespace

@@ -7,15 +7,18 @@
 
 namespace {
 
-tool::CommandResult RunEncoder(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("encoder", args);
-    parser.done();
+tool::CommandResult RunEncoder(tool::Session& session) {
     const board::TvEncoder& encoder = session.board().encoder();
     return {tool::EncoderJson(encoder), tool::EncoderText(encoder), 0};
 }
 
+tool::Invocation ParseEncoder(tool::ArgParser&) {
+    return tool::Invoke(RunEncoder);
+}
+
 const tool::Registrar kEncoder({"encoder", "encoder",
                                 "the TV encoder's registers, picture position and transfer counts",
-                                tool::UsesBoard::Looks, tool::Where::Everywhere, RunEncoder});
+                                tool::UsesBoard::Looks, tool::Where::Everywhere,
+                                tool::Settings::OnlyRead, ParseEncoder});
 
 }  // namespace

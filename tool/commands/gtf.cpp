@@ -113,35 +113,16 @@ std::vector<std::string> GtfNotes(uint32_t width, uint32_t height, uint32_t refr
     return notes;
 }
 
-tool::CommandResult RunGtf(tool::Session&, const tool::Args& args) {
-    tool::ArgParser parser("gtf", args);
+struct GtfArguments {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t refresh = 0;
     std::optional<uint32_t> limit;
     bool doubleScan = false;
-    parser.positional("WIDTH", width, "the picture's width in pixels, a multiple of 8")
-        .range(1, kMaxSize);
-    parser.positional("HEIGHT", height, "the picture's height in lines").range(1, kMaxSize);
-    parser.positional("HZ", refresh, "the frame rate in Hz").range(1, kMaxRefresh);
-    parser
-        .option("--limit KHZ", limit,
-                "the highest line rate in kHz the timing may have; none or 0: the generator's "
-                "ceiling of 255 kHz; below 30 it is raised to 30")
-        .range(0, kMaxLimit);
-    parser.flag("--double-scan", doubleScan, "every line scanned twice");
-    parser.epilog(
-        "This is the library's GTF, not the gtf utility's: the horizontal sync sits in the "
-        "middle of the\nblanking and the vertical sync starts on the line after the picture "
-        "(no vertical front porch),\nso gtf(1) prints other figures for the same mode. The "
-        "clock is one the synthesiser makes\n(4 to 206 MHz): when the timing wants one outside "
-        "that, it is redone for the clock it gets and\nthe frame rate changes; the output says "
-        "so, and what the line-rate limit did. The Modeline is\nnamed after the frame rate the "
-        "timing has and carries no sync polarity (the library's timings\nhave none); a timing "
-        "an X server would refuse gets no Modeline, but the reason.\n\nexit status: 0 with a "
-        "timing, 1 when the library refused (a width not a multiple of 8).\n");
-    parser.done();
+};
 
+tool::CommandResult RunGtf(tool::Session&, const GtfArguments& arguments) {
+    const auto& [width, height, refresh, limit, doubleScan] = arguments;
     TimingContext context{};
     TimingRecord timing{};
     const uint32_t result = ruziru::GenerateGtfTiming(&context, timing, width, height,
@@ -173,9 +154,37 @@ tool::CommandResult RunGtf(tool::Session&, const tool::Args& args) {
     return {out, text, 0};
 }
 
+tool::Invocation ParseGtf(tool::ArgParser& parser) {
+    GtfArguments arguments;
+    auto& [width, height, refresh, limit, doubleScan] = arguments;
+    parser.positional("WIDTH", width, "the picture's width in pixels, a multiple of 8")
+        .range(1, kMaxSize);
+    parser.positional("HEIGHT", height, "the picture's height in lines").range(1, kMaxSize);
+    parser.positional("HZ", refresh, "the frame rate in Hz").range(1, kMaxRefresh);
+    parser
+        .option("--limit KHZ", limit,
+                "the highest line rate in kHz the timing may have; none or 0: the generator's "
+                "ceiling of 255 kHz; below 30 it is raised to 30")
+        .range(0, kMaxLimit);
+    parser.flag("--double-scan", doubleScan, "every line scanned twice");
+    parser.epilog(
+        "This is the library's GTF, not the gtf utility's: the horizontal sync sits in the "
+        "middle of the\nblanking and the vertical sync starts on the line after the picture "
+        "(no vertical front porch),\nso gtf(1) prints other figures for the same mode. The "
+        "clock is one the synthesiser makes\n(4 to 206 MHz): when the timing wants one outside "
+        "that, it is redone for the clock it gets and\nthe frame rate changes; the output says "
+        "so, and what the line-rate limit did. The Modeline is\nnamed after the frame rate the "
+        "timing has and carries no sync polarity (the library's timings\nhave none); a timing "
+        "an X server would refuse gets no Modeline, but the reason.\n\nexit status: 0 with a "
+        "timing, 1 when the library refused (a width not a multiple of 8).\n");
+    parser.done();
+    return tool::Invoke(arguments, RunGtf);
+}
+
 const tool::Registrar kGtf({"gtf", "gtf WIDTH HEIGHT HZ [--limit KHZ] [--double-scan]",
                             "GenerateGtfTiming (the library's GTF), with the timing as an X11 "
                             "Modeline",
-                            tool::UsesBoard::No, tool::Where::Everywhere, RunGtf});
+                            tool::UsesBoard::No, tool::Where::Everywhere, tool::Settings::OnlyRead,
+                            ParseGtf});
 
 }  // namespace

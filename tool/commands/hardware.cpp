@@ -26,9 +26,7 @@ std::string ByteRows(const uint8_t* bytes, unsigned count) {
     return text;
 }
 
-tool::CommandResult RunHardware(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("hardware", args);
-    parser.done();
+tool::CommandResult RunHardware(tool::Session& session) {
     board::Board& board = session.board();
     const board::Vga& vga = board.vga();
     const board::RegisterWindow& window = board.window();
@@ -67,8 +65,13 @@ tool::CommandResult RunHardware(tool::Session& session, const tool::Args& args) 
     return {json, text, 0};
 }
 
+tool::Invocation ParseHardware(tool::ArgParser&) {
+    return tool::Invoke(RunHardware);
+}
+
 const tool::Registrar kHardware({"hardware", "hardware",
                                  "the board's registers as they stand, without a port access",
-                                 tool::UsesBoard::Looks, tool::Where::Everywhere, RunHardware});
+                                 tool::UsesBoard::Looks, tool::Where::Everywhere,
+                                 tool::Settings::OnlyRead, ParseHardware});
 
 }  // namespace

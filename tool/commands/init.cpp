@@ -7,14 +7,17 @@
 
 namespace {
 
-tool::CommandResult RunInit(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("init", args);
-    parser.done();
+tool::CommandResult RunInit(tool::Session& session) {
     int32_t result = session.Initialise();
     return {{{"result", result}}, fmt::format("Initialise: {}\n", result), 0};
 }
 
+tool::Invocation ParseInit(tool::ArgParser&) {
+    return tool::Invoke(RunInit);
+}
+
 const tool::Registrar kInit({"init", "init", "Initialise (again) with the miniport's handle",
-                             tool::UsesBoard::Initialises, tool::Where::Everywhere, RunInit});
+                             tool::UsesBoard::Initialises, tool::Where::Everywhere,
+                             tool::Settings::MayWrite, ParseInit});
 
 }  // namespace

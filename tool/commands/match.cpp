@@ -16,8 +16,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-tool::CommandResult RunMatch(tool::Session& session, const tool::Args& args) {
-    const tool::ModeArguments arguments = tool::ParseModeArguments("match", args);
+tool::CommandResult RunMatch(tool::Session& session, const tool::ModeArguments& arguments) {
     ModeRequest request = arguments.request;
     std::string text = tool::ApplyReservation(session, arguments);
 
@@ -37,9 +36,14 @@ tool::CommandResult RunMatch(tool::Session& session, const tool::Args& args) {
             result < 0 ? 1 : 0};
 }
 
+tool::Invocation ParseMatch(tool::ArgParser& parser) {
+    return tool::Invoke(tool::ParseModeArguments(parser), RunMatch);
+}
+
 const tool::Registrar kMatch({"match",
                               "match MODE [--pitch N] [--conservative] [--reserve LINES BYTES]",
                               "SetMemoryReservation when asked, then ValidateMode",
-                              tool::UsesBoard::Yes, tool::Where::Everywhere, RunMatch});
+                              tool::UsesBoard::Yes, tool::Where::Everywhere,
+                              tool::Settings::OnlyRead, ParseMatch});
 
 }  // namespace

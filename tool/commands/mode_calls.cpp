@@ -8,9 +8,7 @@
 
 namespace {
 
-tool::CommandResult RunReapply(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("reapply", args);
-    parser.done();
+tool::CommandResult RunReapply(tool::Session& session) {
     ModeRequest request{};
     const int32_t result = session.Call(RuziruReapplyMode, 0, &request);
     return {{{"result", result}, {"request", tool::RequestJson(request)}},
@@ -18,18 +16,25 @@ tool::CommandResult RunReapply(tool::Session& session, const tool::Args& args) {
             0};
 }
 
-tool::CommandResult RunDisable(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("disable", args);
-    parser.done();
+tool::CommandResult RunDisable(tool::Session& session) {
     const int32_t result = session.Call(RuziruDisableMode, 0, nullptr);
     return {{{"result", result}}, fmt::format("DisableMode: {}\n", result), 0};
+}
+
+tool::Invocation ParseReapply(tool::ArgParser&) {
+    return tool::Invoke(RunReapply);
+}
+
+tool::Invocation ParseDisable(tool::ArgParser&) {
+    return tool::Invoke(RunDisable);
 }
 
 // Both act on the mode an earlier script line set.
 const tool::Registrar kReapply({"reapply", "reapply",
                                 "ReapplyMode with a request buffer: the current mode again",
-                                tool::UsesBoard::Yes, tool::Where::ScriptOnly, RunReapply});
+                                tool::UsesBoard::Yes, tool::Where::ScriptOnly,
+                                tool::Settings::MayWrite, ParseReapply});
 const tool::Registrar kDisable({"disable", "disable", "DisableMode", tool::UsesBoard::Yes,
-                                tool::Where::ScriptOnly, RunDisable});
+                                tool::Where::ScriptOnly, tool::Settings::MayWrite, ParseDisable});
 
 }  // namespace

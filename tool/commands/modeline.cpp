@@ -32,20 +32,8 @@ tool::X11Modeline BoardModeline(const board::MonitorReport& report) {
             report.line_khz()};
 }
 
-tool::CommandResult RunModeline(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("modeline", args);
-    std::string mode;
-    parser.positional("MODE", mode, "the mode to set: WIDTHxHEIGHTxBPP[@HZ], e.g. 1024x768x16@75");
-    parser.epilog(
-        "The figures are those the board's registers hold after the mode set; the Modeline is "
-        "named\nafter the frame rate they give and carries no sync polarity (the library's "
-        "timings have none).\nA mode of the library's GTF has its sync centred in the blanking "
-        "and no vertical front porch,\nunlike what gtf(1) prints. Without --json stdout holds "
-        "the two lines only; xrandr --newmode\ntakes the second without its first word.\n\n"
-        "exit status: 1 when SetMode refused the mode.\n");
-    parser.done();
-
-    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, tool::ParseMode(mode));
+tool::CommandResult RunModeline(tool::Session& session, const ModeRequest& mode) {
+    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, mode);
     if (set.result < 0)
         return {{{"result", set.result}, {"row", set.row}},
                 fmt::format("SetMode: {} ({})\n{}", set.result, tool::SetResultText(set.result),
@@ -71,8 +59,23 @@ tool::CommandResult RunModeline(tool::Session& session, const tool::Args& args) 
     return result;
 }
 
+tool::Invocation ParseModeline(tool::ArgParser& parser) {
+    std::string mode;
+    parser.positional("MODE", mode, "the mode to set: WIDTHxHEIGHTxBPP[@HZ], e.g. 1024x768x16@75");
+    parser.epilog(
+        "The figures are those the board's registers hold after the mode set; the Modeline is "
+        "named\nafter the frame rate they give and carries no sync polarity (the library's "
+        "timings have none).\nA mode of the library's GTF has its sync centred in the blanking "
+        "and no vertical front porch,\nunlike what gtf(1) prints. Without --json stdout holds "
+        "the two lines only; xrandr --newmode\ntakes the second without its first word.\n\n"
+        "exit status: 1 when SetMode refused the mode.\n");
+    parser.done();
+    return tool::Invoke(tool::ParseMode(mode), RunModeline);
+}
+
 const tool::Registrar kModeline({"modeline", "modeline MODE",
                                  "sets the mode and prints its timing as an X11 Modeline",
-                                 tool::UsesBoard::Yes, tool::Where::Everywhere, RunModeline});
+                                 tool::UsesBoard::Yes, tool::Where::Everywhere,
+                                 tool::Settings::MayWrite, ParseModeline});
 
 }  // namespace

@@ -58,9 +58,7 @@ std::string ModesText(const TimingContext& context, int32_t result,
     return text;
 }
 
-tool::CommandResult RunModes(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("modes", args);
-    parser.done();
+tool::CommandResult RunModes(tool::Session& session) {
     std::vector<ModeDescriptor> modes;
     int32_t result = session.Call(RuziruEnumerateModes, 0, nullptr);
     if (result > 0) {
@@ -79,7 +77,12 @@ tool::CommandResult RunModes(tool::Session& session, const tool::Args& args) {
     return {{{"result", result}, {"modes", list}}, ModesText(context, result, modes), 0};
 }
 
+tool::Invocation ParseModes(tool::ArgParser&) {
+    return tool::Invoke(RunModes);
+}
+
 const tool::Registrar kModes({"modes", "modes", "EnumerateModes: every mode the adapter offers",
-                              tool::UsesBoard::Yes, tool::Where::Everywhere, RunModes});
+                              tool::UsesBoard::Yes, tool::Where::Everywhere,
+                              tool::Settings::OnlyRead, ParseModes});
 
 }  // namespace

@@ -43,12 +43,7 @@ double Rounded2(double value) {
     return static_cast<double>(static_cast<int64_t>(value * 100 + 0.5)) / 100;
 }
 
-tool::CommandResult RunPll(tool::Session&, const tool::Args& args) {
-    tool::ArgParser parser("pll", args);
-    uint32_t wanted = 0;
-    parser.positional("HZ", wanted, "the wanted pixel clock in Hz");
-    parser.done();
-
+tool::CommandResult RunPll(tool::Session&, const uint32_t& wanted) {
     Coefficients chosen;
     chosen.hz = wanted;
     const uint32_t result = ruziru::SearchPllCoefficients(chosen.hz, chosen.m, chosen.n, chosen.p);
@@ -98,9 +93,17 @@ tool::CommandResult RunPll(tool::Session&, const tool::Args& args) {
     return {out, text, 0};
 }
 
+tool::Invocation ParsePll(tool::ArgParser& parser) {
+    uint32_t wanted = 0;
+    parser.positional("HZ", wanted, "the wanted pixel clock in Hz");
+    parser.done();
+    return tool::Invoke(wanted, RunPll);
+}
+
 const tool::Registrar kPll({"pll", "pll HZ",
                             "SearchPllCoefficients and AchievableClock, against the best "
                             "coefficients an exhaustive search finds",
-                            tool::UsesBoard::No, tool::Where::Everywhere, RunPll});
+                            tool::UsesBoard::No, tool::Where::Everywhere, tool::Settings::OnlyRead,
+                            ParsePll});
 
 }  // namespace

@@ -64,8 +64,40 @@ std::string PictureSetNote(const TimingContext& context, uint32_t number, uint16
     return {};
 }
 
-tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("prop", args);
+struct PropArguments {
+    uint32_t number = 0;
+    PropertyInput header{};
+    std::vector<std::string> values;
+    std::array<uint32_t, kRecordWords> input{};
+    std::optional<uint32_t> outputSize;
+};
+
+tool::CommandResult RunProp(tool::Session& session, const PropArguments& arguments) {
+    const auto& [number, header, values, arguments_input, outputSize] = arguments;
+    std::array<uint32_t, kRecordWords> input = arguments_input;
+    std::array<uint32_t, kRecordWords> output;
+    output.fill(kUntouchedWord);
+    PropertyRequest request{input.data(), output.data(),
+                            outputSize.value_or(static_cast<uint32_t>(kRecordBytes))};
+    const int32_t result = session.Call(RuziruPropertyCall, number, &request);
+
+    std::string text = fmt::format("PropertyCall {} ({}) {}", number,
+                                   NameOr(tool::PropertyNames(), number, "Prop", "no handler"),
+                                   NameOr(tool::OperationNames(), header.Operation, "Op",
+                                          fmt::format("operation {:#x}", header.Operation)));
+    for (size_t i = 0; i < values.size(); ++i)
+        text += fmt::format(" {}", static_cast<int32_t>(input[kFirstValueByte / 4 + i]));
+    text += fmt::format(
+        ": {} ({})\noutput:", result,
+        NameOr(tool::PropertyResultNames(), static_cast<uint32_t>(result), "", "unknown result"));
+    for (uint32_t word : output)
+        text += word == kUntouchedWord ? std::string(" --------") : fmt::format(" {:08x}", word);
+    text += "\n";
+    text += PictureSetNote(*session.context(), number, header.Operation, result);
+    return {{{"result", result}, {"output", output}}, text, 0};
+}
+
+tool::Invocation ParseProp(tool::ArgParser& parser) {
     uint32_t number = 0;
     uint32_t operation = 0;
     std::vector<std::string> values;
@@ -96,32 +128,13 @@ tool::CommandResult RunProp(tool::Session& session, const tool::Args& args) {
     std::memcpy(input.data(), &header, kFirstValueByte);
     for (size_t i = 0; i < values.size(); ++i)
         input[kFirstValueByte / 4 + i] = ValueWord(parser, values[i]);
-
-    std::array<uint32_t, kRecordWords> output;
-    output.fill(kUntouchedWord);
-    PropertyRequest request{input.data(), output.data(),
-                            outputSize.value_or(static_cast<uint32_t>(kRecordBytes))};
-    const int32_t result = session.Call(RuziruPropertyCall, number, &request);
-
-    std::string text = fmt::format("PropertyCall {} ({}) {}", number,
-                                   NameOr(tool::PropertyNames(), number, "Prop", "no handler"),
-                                   NameOr(tool::OperationNames(), header.Operation, "Op",
-                                          fmt::format("operation {:#x}", header.Operation)));
-    for (size_t i = 0; i < values.size(); ++i)
-        text += fmt::format(" {}", static_cast<int32_t>(input[kFirstValueByte / 4 + i]));
-    text += fmt::format(
-        ": {} ({})\noutput:", result,
-        NameOr(tool::PropertyResultNames(), static_cast<uint32_t>(result), "", "unknown result"));
-    for (uint32_t word : output)
-        text += word == kUntouchedWord ? std::string(" --------") : fmt::format(" {:08x}", word);
-    text += "\n";
-    text += PictureSetNote(*session.context(), number, header.Operation, result);
-    return {{{"result", result}, {"output", output}}, text, 0};
+    return tool::Invoke(PropArguments{number, header, values, input, outputSize}, RunProp);
 }
 
 const tool::Registrar kProp({"prop",
                              "prop NUMBER OP [V1 [V2 ...]] [--input-size N] [--output-size N]",
                              "PropertyCall: property NUMBER, operation OP, values from byte 8",
-                             tool::UsesBoard::Yes, tool::Where::Everywhere, RunProp});
+                             tool::UsesBoard::Yes, tool::Where::Everywhere,
+                             tool::Settings::MayWrite, ParseProp});
 
 }  // namespace

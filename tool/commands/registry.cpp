@@ -9,9 +9,7 @@
 
 namespace {
 
-tool::CommandResult RunRegistry(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("registry", args);
-    parser.done();
+tool::CommandResult RunRegistry(tool::Session& session) {
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
     std::string text;
     for (const auto& [name, bytes] : session.board().miniport().store().values()) {
@@ -22,7 +20,12 @@ tool::CommandResult RunRegistry(tool::Session& session, const tool::Args& args) 
     return {{{"values", values}}, text, 0};
 }
 
+tool::Invocation ParseRegistry(tool::ArgParser&) {
+    return tool::Invoke(RunRegistry);
+}
+
 const tool::Registrar kRegistry({"registry", "registry", "the settings store as it stands",
-                                 tool::UsesBoard::Looks, tool::Where::Everywhere, RunRegistry});
+                                 tool::UsesBoard::Looks, tool::Where::Everywhere,
+                                 tool::Settings::OnlyRead, ParseRegistry});
 
 }  // namespace

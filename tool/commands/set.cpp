@@ -17,8 +17,7 @@
 
 namespace {
 
-tool::CommandResult RunSet(tool::Session& session, const tool::Args& args) {
-    const tool::ModeArguments arguments = tool::ParseModeArguments("set", args);
+tool::CommandResult RunSet(tool::Session& session, const tool::ModeArguments& arguments) {
     std::string text = tool::ApplyReservation(session, arguments);
 
     const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, arguments.request);
@@ -50,8 +49,13 @@ tool::CommandResult RunSet(tool::Session& session, const tool::Args& args) {
             set.result < 0 ? 1 : 0};
 }
 
+tool::Invocation ParseSet(tool::ArgParser& parser) {
+    return tool::Invoke(tool::ParseModeArguments(parser), RunSet);
+}
+
 const tool::Registrar kSet({"set", "set MODE [--pitch N] [--conservative] [--reserve LINES BYTES]",
                             "SetMode, then the hardware, the monitor and the TV encoder",
-                            tool::UsesBoard::Yes, tool::Where::Everywhere, RunSet});
+                            tool::UsesBoard::Yes, tool::Where::Everywhere, tool::Settings::MayWrite,
+                            ParseSet});
 
 }  // namespace

@@ -100,14 +100,17 @@ std::string FormatsAndCrtcText() {
     return text;
 }
 
-tool::CommandResult RunTables(tool::Session&, const tool::Args& args) {
-    tool::ArgParser parser("tables", args);
-    parser.done();
+tool::CommandResult RunTables(tool::Session&) {
     return {TablesJson(), ModesText() + TimingsText() + FormatsAndCrtcText(), 0};
+}
+
+tool::Invocation ParseTables(tool::ArgParser&) {
+    return tool::Invoke(RunTables);
 }
 
 const tool::Registrar kTables({"tables", "tables",
                                "the constant tables: modes, timings, pixel formats, CRTC map",
-                               tool::UsesBoard::No, tool::Where::Everywhere, RunTables});
+                               tool::UsesBoard::No, tool::Where::Everywhere,
+                               tool::Settings::OnlyRead, ParseTables});
 
 }  // namespace

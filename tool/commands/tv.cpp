@@ -29,26 +29,14 @@ std::string RefusalReason(const TimingContext& context, uint32_t code, uint16_t 
     return "the library gave no reason the tool knows of";
 }
 
-tool::CommandResult RunTv(tool::Session& session, const tool::Args& args) {
-    tool::ArgParser parser("tv", args);
+struct TvArguments {
     uint32_t code = 0;
-    uint32_t operation = 0;
-    std::optional<uint32_t> value;
-    parser.positional("CODE", code, "the TvControl code, 0 to 11, or its name (see below)")
-        .names(tool::TvCodeNames());
-    parser.positional("OP", operation, "the operation: 0 or get, 1 or set")
-        .names(tool::TvOperationNames());
-    parser.positional("VALUE", value, "the 16-bit value of a set (default 0)");
-    parser.epilog(std::string("codes:\n") + tool::NameRows(tool::TvCodeNames()) +
-                  "\nresult: 1 when done, 65535 (0xFFFF) when refused (the output says why: no "
-                  "encoder, no such\ncode, code 10, or a set of code 0, 2, 3 or 4). A get writes "
-                  "the result word, which reads\n52685 (0xCDCD) when untouched. A set of codes 1 "
-                  "and 5 to 9 changes the override's settings;\nthe encoder takes them only while "
-                  "the override is on (tv override set 1).\n\nexit status: 1 when refused.\n");
-    parser.done();
+    TvControlInput input{};
+};
 
-    TvControlInput input{0, parser.word16("OP", operation),
-                         parser.word16("VALUE", value.value_or(0))};
+tool::CommandResult RunTv(tool::Session& session, const TvArguments& arguments) {
+    const uint32_t code = arguments.code;
+    TvControlInput input = arguments.input;
     uint16_t word = kUntouchedWord;
     TvControlRequest request{&input, &word};
     int32_t result = session.Call(RuziruTvControl, code, &request);
@@ -68,8 +56,31 @@ tool::CommandResult RunTv(tool::Session& session, const tool::Args& args) {
     return out;
 }
 
+tool::Invocation ParseTv(tool::ArgParser& parser) {
+    uint32_t code = 0;
+    uint32_t operation = 0;
+    std::optional<uint32_t> value;
+    parser.positional("CODE", code, "the TvControl code, 0 to 11, or its name (see below)")
+        .names(tool::TvCodeNames());
+    parser.positional("OP", operation, "the operation: 0 or get, 1 or set")
+        .names(tool::TvOperationNames());
+    parser.positional("VALUE", value, "the 16-bit value of a set (default 0)");
+    parser.epilog(std::string("codes:\n") + tool::NameRows(tool::TvCodeNames()) +
+                  "\nresult: 1 when done, 65535 (0xFFFF) when refused (the output says why: no "
+                  "encoder, no such\ncode, code 10, or a set of code 0, 2, 3 or 4). A get writes "
+                  "the result word, which reads\n52685 (0xCDCD) when untouched. A set of codes 1 "
+                  "and 5 to 9 changes the override's settings;\nthe encoder takes them only while "
+                  "the override is on (tv override set 1).\n\nexit status: 1 when refused.\n");
+    parser.done();
+
+    TvControlInput input{0, parser.word16("OP", operation),
+                         parser.word16("VALUE", value.value_or(0))};
+    return tool::Invoke(TvArguments{code, input}, RunTv);
+}
+
 const tool::Registrar kTv({"tv", "tv CODE OP [VALUE]",
                            "TvControl: TV override code CODE, operation OP (0 get, 1 set)",
-                           tool::UsesBoard::Yes, tool::Where::Everywhere, RunTv});
+                           tool::UsesBoard::Yes, tool::Where::Everywhere, tool::Settings::MayWrite,
+                           ParseTv});
 
 }  // namespace
