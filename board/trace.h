@@ -2,6 +2,7 @@
 // for tests that check exact access sequences.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ struct PortAccess {
 class Trace {
   public:
     Trace() = default;
+    ~Trace();  // hands the lines still kept to the file
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
@@ -48,16 +50,32 @@ class Trace {
     const std::vector<PortAccess>& recorded() const { return recorded_; }
     void clear() { recorded_.clear(); }
 
-    // The line format of the trace file: "<ns> <in|out><bits> <port hex> <value hex>".
-    static std::string format(const PortAccess& access);
+    // One line of the trace file, "<ns> <in|out><bits> <port hex> <value hex>\n", the numbers
+    // without leading zeros, written to line (room for kMaxLine bytes); returns its length.
+    static constexpr size_t kMaxLine = 48;
+    // The digits of a time above 10^8 change in its last eight only, as a rule, from one line
+    // to the next: the others are kept from the line before.
+    size_t format(const PortAccess& access, char* line);
 
   private:
+    // Lines are kept and written a block at a time, since a write per line costs more than
+    // the access it logs; stdout gets each line at once, in order with the tool's own output.
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
+    void write_kept_lines();
+    char* put_time(char* out, uint64_t ns);
+
     void set_active(bool active) {
         active_ = active;
         if (observer_ != nullptr) observer_(observer_context_);
     }
 
     std::unique_ptr<files::OutputFile> file_;
+    std::unique_ptr<char[]> kept_;  // lines not yet handed to the file
+    size_t kept_bytes_ = 0;
+    size_t keep_up_to_ = 0;            // kept_bytes_ above this writes them out: 0 for stdout
+    uint64_t time_high_ = UINT64_MAX;  // a time's digits but the last eight, from the line before
+    char time_high_digits_[16] = {};
+    size_t time_high_length_ = 0;
     bool recording_ = false;
     bool active_ = false;
     std::vector<PortAccess> recorded_;
