@@ -53,7 +53,8 @@ void SettingsStore::put_unsaved(const std::u16string& name, Bytes value) {
 
 void SettingsStore::open(const std::string& path, bool only_reading) {
     if (path.empty()) throw files::FileError(path, "an empty file name");
-    lock_ = files::FileLock::acquire(
+    // Held in a local until the open succeeds: a refused file keeps no lock.
+    std::optional<files::FileLock> lock = files::FileLock::acquire(
         path, only_reading ? files::FileLock::Mode::Shared : files::FileLock::Mode::Exclusive,
         lock_wait_);
     if (!only_reading) {
@@ -63,7 +64,7 @@ void SettingsStore::open(const std::string& path, bool only_reading) {
             throw files::FileError(path, files::NamesReason(info));
         // No other writer is at work under this lock: what temporaries are left, a killed
         // process left.
-        if (lock_) files::RemoveStaleTemporaries(path);
+        if (lock) files::RemoveStaleTemporaries(path);
     }
     std::optional<RegFile> file = ReadRegFile(path);
     if (file) {
@@ -72,6 +73,7 @@ void SettingsStore::open(const std::string& path, bool only_reading) {
         contents_.key = std::move(file->key);
     }
     path_ = path;
+    lock_ = std::move(lock);
     unwritable_ = files::WhyNotWritable(path);
 }
 

@@ -39,7 +39,7 @@ int OpenLockFile(const std::string& path, int access) {
         throw FileError(file,
                         "its name is too long for its lock file beside it (" +
                             std::to_string(std::filesystem::path(path).filename().string().size()) +
-                            " bytes)");
+                            " bytes, more than a name may have)");
     throw FileError(file, "cannot open its lock file " + path + ": " + std::strerror(error));
 }
 

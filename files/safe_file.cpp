@@ -199,6 +199,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes, ReplaceRules r
     std::string temporary;
     Descriptor fd;
     std::optional<PendingTemporary> pending;
+    int create_error = 0;
     {
         CleanupSignalsBlocked blocked;
         for (unsigned attempt = 0; attempt < kNameAttempts && !fd.valid(); ++attempt) {
@@ -208,13 +209,15 @@ void ReplaceFile(const std::string& path, std::string_view bytes, ReplaceRules r
             if (!fd.valid() && errno != EEXIST) break;
         }
         if (fd.valid()) pending.emplace(dir.get(), temporary);
+        create_error = errno;
     }
     if (!fd.valid()) {
-        if (errno == ENAMETOOLONG)
+        if (create_error == ENAMETOOLONG)
             throw FileError(path, "its name is too long for the temporary file beside it (" +
                                       std::to_string(temporary.size()) +
-                                      " bytes: " + prefix.substr(0, 20) + "…)");
-        throw FileError(path, "cannot create a temporary file beside it: " + ErrnoText(errno));
+                                      " bytes, more than a name may have)");
+        throw FileError(path,
+                        "cannot create a temporary file beside it: " + ErrnoText(create_error));
     }
 
     auto fail = [&](const std::string& step) {

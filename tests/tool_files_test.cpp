@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,6 +44,7 @@ struct Launch {
     std::optional<rlim_t> file_limit;    // RLIMIT_FSIZE: a disk that fills up at this size
     std::optional<fs::path> stdout_to;   // stdout to this file instead of captured
     std::optional<fs::path> stdin_from;  // stdin from this file instead of stdin_text
+    std::optional<mode_t> umask;         // the tool's umask, when not the tests' own
 };
 
 // Reads a pipe to its end on a thread of its own, so that neither pipe can fill up and stall.
@@ -87,6 +89,7 @@ ToolRun RunIn(const fs::path& dir, const Launch& launch) {
         }
         ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the tests ignore
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (launch.umask) ::umask(*launch.umask);
         if (launch.unprivileged) file_cases::DropToUnprivileged();
         if (launch.file_limit) {
             ::signal(SIGXFSZ, SIG_DFL);  // the tool itself must keep a write past it from killing
@@ -573,6 +576,235 @@ TEST(ToolFiles, HostileInputGetsAShortSafeMessage) {
     }
 }
 
+// ---- the lock, the temporaries and the metadata a save keeps ----------------------------
+
+// A POSIX ACL as the kernel stores it (system.posix_acl_access): the owner rw, user 65534 rw,
+// the owning group nothing, the mask rw, others nothing.
+std::string AclClosingTheGroup() {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 6, 65534}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    std::string acl("\x02\0\0\0", 4);
+    for (const Entry& e : entries)
+        acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return acl;
+}
+
+std::string Attribute(const fs::path& path, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string("none") : std::string(value, static_cast<size_t>(n));
+}
+
+TEST(ToolFiles, TheLockIsNeverSilentlyGivenUp) {
+    const std::string set = "\"TvBrightness\"=dword:00000038";
+    RunCases({
+        {"a lock that exists and cannot be opened: an error before anything is read",
+         [](const fs::path& dir) {
+             Store(dir);
+             Own(dir / "s.reg");
+             WriteFile(dir / ".s.reg.lock", "");
+             fs::permissions(dir / ".s.reg.lock", fs::perms::none);
+         },
+         {{"--registry", "s.reg", "registry"}, "", true},
+         2,
+         "error: s.reg: cannot open its lock file .s.reg.lock: Permission denied\n",
+         [](const fs::path& dir, const ToolRun& run) {
+             EXPECT_EQ(run.out, "");
+             StoreKept(dir);
+         }},
+        {"a lock made under umask 077 can be taken by every other user",
+         StoreOnly,
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}, "", false, {}, {}, {}, 077},
+         0,
+         "",
+         [set](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(ModeOf(dir / ".s.reg.lock"), 0644u);
+             EXPECT_TRUE(Holds(dir / "s.reg", set));
+         }},
+        {"a symbolic link planted at the lock",
+         [](const fs::path& dir) {
+             Store(dir);
+             WriteFile(dir / "victim", "victim\n");
+             fs::create_symlink("victim", dir / ".s.reg.lock");
+         },
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}},
+         2,
+         "error: s.reg: its lock file .s.reg.lock is a symbolic link, which is never followed: "
+         "remove it\n",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(ReadFile(dir / "victim"), "victim\n");
+             EXPECT_EQ(ReadFile(dir / "s.reg"), kStore);
+         }},
+        {"a FIFO planted at the lock",
+         [](const fs::path& dir) {
+             Store(dir);
+             ::mkfifo((dir / ".s.reg.lock").c_str(), 0600);
+         },
+         {{"--registry", "s.reg", "registry"}},
+         2,
+         "error: s.reg: its lock file .s.reg.lock is not a regular file\n",
+         nullptr},
+        {"a name that makes the lock's name too long",
+         Nothing,
+         {{"--registry", std::string(250, 'n'), "registry"}},
+         2,
+         "error: " + std::string(250, 'n') +
+             ": its name is too long for its lock file beside it (256 bytes, more than a name "
+             "may have)\n",
+         nullptr},
+        {"a name that makes the temporary's name too long",
+         Nothing,
+         {{"--registry", std::string(244, 'n'), "prop", "8", "33", "5"}},
+         2,
+         "error: " + std::string(244, 'n') +
+             ": cannot save the settings: its name is too long for the temporary file beside "
+             "it (256 bytes, more than a name may have)\n",
+         [](const fs::path& dir, const ToolRun&) { EXPECT_TRUE(Entries(dir).empty()); }},
+        {"a store of two hard links is refused for writing",
+         [](const fs::path& dir) {
+             Store(dir);
+             fs::create_hard_link(dir / "s.reg", dir / "t.reg");
+         },
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}},
+         2,
+         "error: s.reg: has 2 names (hard links), and a rewrite would split them into two "
+         "files: give it one name\n",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(ReadFile(dir / "s.reg"), kStore);
+             EXPECT_EQ(fs::hard_link_count(dir / "s.reg"), 2u);
+         }},
+        {"a store of two hard links can still be looked at",
+         [](const fs::path& dir) {
+             Store(dir);
+             fs::create_hard_link(dir / "s.reg", dir / "t.reg");
+         },
+         {{"--registry", "s.reg", "registry"}},
+         0,
+         "",
+         nullptr},
+        {"stale temporaries of the store go, other files stay",
+         [](const fs::path& dir) {
+             Store(dir);
+             WriteFile(dir / ".s.reg.tmp-Ab3dE9", "a killed save");
+             WriteFile(dir / ".s.reg.tmp-notmine1", "not a temporary's name");
+         },
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(Entries(dir), (std::vector<std::string>{".s.reg.tmp-notmine1", "s.reg"}));
+         }},
+        {"a value stored again unchanged on a read-only store",
+         [](const fs::path& dir) {
+             Store(dir);
+             ASSERT_EQ(RunIn(dir, {{"--registry", "s.reg", "prop", "8", "33", "5"}}).status, 0);
+             Own(dir / "s.reg");
+             fs::permissions(dir / "s.reg", static_cast<fs::perms>(0444));
+         },
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}, "", true},
+         0,
+         "",
+         [set](const fs::path& dir, const ToolRun&) { EXPECT_TRUE(Holds(dir / "s.reg", set)); }},
+        {"ACLs and extended attributes are kept",
+         [](const fs::path& dir) {
+             Store(dir);
+             fs::permissions(dir / "s.reg", static_cast<fs::perms>(0640));
+             const std::string acl = AclClosingTheGroup();
+             ASSERT_EQ(::setxattr((dir / "s.reg").c_str(), "user.origin", "board", 5, 0), 0);
+             ASSERT_EQ(::setxattr((dir / "s.reg").c_str(), "system.posix_acl_access", acl.data(),
+                                  acl.size(), 0),
+                       0);
+         },
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}},
+         0,
+         "",
+         [set](const fs::path& dir, const ToolRun&) {
+             EXPECT_TRUE(Holds(dir / "s.reg", set));
+             EXPECT_EQ(Attribute(dir / "s.reg", "user.origin"), "board");
+             EXPECT_EQ(Attribute(dir / "s.reg", "system.posix_acl_access"), AclClosingTheGroup());
+             EXPECT_EQ(ModeOf(dir / "s.reg"), 0660u);  // the group bits show the ACL's mask
+         }},
+        {"an owner a non-root writer cannot keep refuses the save",
+         [](const fs::path& dir) {
+             Store(dir);  // root's, writable by all
+             fs::permissions(dir / "s.reg", static_cast<fs::perms>(0666));
+         },
+         {{"--registry", "s.reg", "prop", "8", "33", "5"}, "", true},
+         2,
+         "error: s.reg: cannot save the settings: it belongs to user 0, and a rewrite by "
+         "another user would take it from them\n",
+         [](const fs::path& dir, const ToolRun&) {
+             StoreKept(dir);
+             struct stat info;
+             ASSERT_EQ(::stat((dir / "s.reg").c_str(), &info), 0);
+             EXPECT_EQ(info.st_uid, 0u);
+         },
+         true},
+    });
+}
+
+// The temporary is created 0600 and only then given the file's mode: the open's own mode is
+// what strace records.
+TEST(ToolFiles, TheTemporaryIsPrivateUntilItHoldsTheFilesMode) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
+    ScratchDir dir;
+    Store(dir.path());
+    fs::permissions(dir / "s.reg", static_cast<fs::perms>(0644));
+    const std::string command = "cd " + dir.path().string() +
+                                " && strace -f -e trace=openat -o calls " RUZIRU_TOOL_PATH
+                                " --registry s.reg prop 8 33 5 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string calls = ReadFile(dir / "calls");
+    const size_t at = calls.find(".s.reg.tmp-");
+    ASSERT_NE(at, std::string::npos) << calls;
+    const std::string line = calls.substr(at, calls.find('\n', at) - at);
+    EXPECT_NE(line.find("O_CREAT|O_EXCL"), std::string::npos) << line;
+    EXPECT_NE(line.find(", 0600)"), std::string::npos) << line;
+    EXPECT_EQ(ModeOf(dir / "s.reg"), 0644u);
+}
+
+// A save that would pass the read cap is refused and the store stays as it was; a store near
+// the cap costs memory for its bytes, not for its lines.
+TEST(ToolFiles, TheStoreStaysWithinWhatCanBeReadBack) {
+    ScratchDir dir;
+    const std::string head = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Board]\r\n\"Big\"=\"";
+    const std::string big = head + std::string((16u << 20) - head.size() - 8, 'b') + "\"\r\n";
+    WriteFile(dir / "s.reg", big);
+    const ToolRun run = RunIn(dir.path(), {{"--registry", "s.reg", "prop", "8", "33", "5"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(
+        run.err.starts_with("error: s.reg: cannot save the settings: the settings would "
+                            "take "))
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with(" bytes, more than the 16777216 a settings file may hold\n"))
+        << run.err;
+    EXPECT_EQ(ReadFile(dir / "s.reg"), big);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"s.reg"});
+
+    // 16 MiB of blank lines: the tool's peak memory stays near the file's size.
+    WriteFile(dir / "blank.reg",
+              "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Board]\n" + std::string((16u << 20) - 64, '\n'));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execl(RUZIRU_TOOL_PATH, RUZIRU_TOOL_PATH, "--registry", (dir / "blank.reg").c_str(),
+                "registry", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!RUZIRU_SANITIZED) {
+        EXPECT_LT(usage.ru_maxrss, 120 * 1024) << "KiB";  // 783 MB before
+    }
+}
+
 // ---- two processes on one store ----------------------------------------------------------
 
 TEST(ToolFiles, TwoToolsOnOneStoreLoseNoReportedWrite) {
@@ -631,9 +863,7 @@ TEST(ToolFiles, AHeldStoreIsWaitedForThenRefused) {
     EXPECT_GE(waited, std::chrono::seconds(2));   // it waited a while
     EXPECT_LT(waited, std::chrono::seconds(10));  // but not for ever
 
-    // A writer holding it keeps the readers out too.
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    EXPECT_EQ(RunIn(dir.path(), {{"--registry", "s.reg", "registry"}}).status, 2);
+    // That a writer keeps readers out too is SettingsFile.TheLockWaitIsASettingOfTheStore.
     ::close(fd);
     EXPECT_EQ(RunIn(dir.path(), {{"--registry", "s.reg", "set", "640x480x8"}}).status, 0);
     EXPECT_TRUE(Holds(dir / "s.reg", "MODES_USED\\\\640x480x8"));
