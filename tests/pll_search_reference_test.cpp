@@ -1,52 +1,19 @@
-// The synthesiser search, which makes no division and rules out values of M by a bound on their
-// error, against the search written with the plain divisions of its definition, across the
-// whole accepted range and its edges.
+// The synthesiser search, which makes no division and tries only the values of M that win
+// somewhere near the wish, against the search written with the plain divisions of its
+// definition, across the whole accepted range and its edges. (`ruziru-pll-table --check`
+// compares the two at every frequency of the range.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "pll/plain_search.h"
 #include "timing/pll.h"
 
 namespace {
 
-struct Search {
-    uint32_t result, frequency, m, n, p;
-    bool operator==(const Search&) const = default;
-};
-
-void PrintTo(const Search& s, std::ostream* os) {
-    *os << "result " << s.result << " f " << s.frequency << " M " << s.m << " N " << s.n << " P "
-        << s.p;
-}
-
-// Post-divider band, step = D x floor(10 f / 143,181), then for M = 15 to 45 the estimate and
-// the one above it, each floor(n x 1,431,818 / (D x M)) x 10, the first strictly nearest kept.
-Search ByPlainDivisions(uint32_t f) {
-    if (f < 4000000 || f > 206000000) return {1, f, 0, 0, 0};
-    const uint32_t p = f < 11250000   ? 4
-                       : f < 22500000 ? 3
-                       : f < 45000000 ? 2
-                       : f < 90000000 ? 1
-                                      : 0;
-    const uint32_t d = 1u << p;
-    const uint32_t step = d * (10 * f / 143181);
-    uint32_t bestError = 99999999, bestM = 0, bestN = 0, bestF = 0;
-    for (uint32_t m = 15; m <= 45; ++m) {
-        const uint32_t n = (step * m / 1000) % 256;
-        for (uint32_t candidate : {n, (n + 1) % 256}) {
-            const uint32_t achieved = candidate * 1431818 / (d * m) * 10;
-            const uint32_t error = achieved > f ? achieved - f : f - achieved;
-            if (error >= bestError) continue;
-            if (candidate != n && achieved > 206000000) continue;
-            bestError = error;
-            bestM = m;
-            bestN = candidate;
-            bestF = achieved;
-        }
-    }
-    return {0, bestF, bestM, bestN, p};
-}
+using pll_reference::ByPlainDivisions;
+using pll_reference::Search;
 
 TEST(PllSearchReference, EveryFrequencyGivesThePlainSearchsAnswer) {
     std::vector<uint32_t> wanted = {0,         3999999,   4000000,   11249999,  11250000,
@@ -69,6 +36,12 @@ TEST(PllSearchReference, EveryFrequencyGivesThePlainSearchsAnswer) {
         for (uint64_t k = 1; k * 14318180 >> p <= 206000000; ++k)
             for (int32_t offset = -2000; offset <= 2000; offset += 37)
                 wanted.push_back(static_cast<uint32_t>((k * 14318180 >> p) + offset));
+    // The first and last frequency of each band in each block of 2^16 Hz of f x D, where the
+    // values of M tried change.
+    for (uint32_t p = 0; p <= 4; ++p)
+        for (uint32_t block = 976; block <= 3143; ++block)
+            for (uint32_t f : {(block << 16) >> p, (((block + 1) << 16) - 1) >> p})
+                wanted.push_back(f);
     for (uint32_t f : wanted) {
         SCOPED_TRACE(f);
         Search found{0, f, 0, 0, 0};

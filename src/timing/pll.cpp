@@ -1,6 +1,7 @@
 #include "timing/pll.h"
 
 #include "hw/register_window.h"
+#include "timing/pll_winning_multipliers.h"
 
 namespace ruziru {
 
@@ -13,10 +14,6 @@ constexpr uint32_t kNoError = 99999999;
 // candidate): the two give slightly different roundings, and both are what the part expects.
 constexpr uint32_t kReference100Hz = 143181;
 constexpr uint32_t kReference10Hz = 1431818;
-constexpr uint32_t kReferenceHz = 10 * kReference10Hz;
-// A candidate's frequency is a multiple of 10 Hz taken by flooring: less than this below the
-// exact n x reference / (D x M).
-constexpr uint32_t kCandidateFloorHz = 10;
 
 struct PostDivider {
     uint32_t below;  // the band holds frequencies up to, not including, this one
@@ -69,8 +66,8 @@ struct BestCandidate {
 
 // The two candidates of one M, the estimate n and n + 1. The better of the two (the estimate on
 // a tie, n + 1 only up to the highest clock) replaces the best so far only when strictly better,
-// as if each were tried against the best in turn. True when it did.
-[[gnu::always_inline]] inline bool TryCandidates(uint32_t candidateM, uint32_t step, unsigned shift,
+// as if each were tried against the best in turn.
+[[gnu::always_inline]] inline void TryCandidates(uint32_t candidateM, uint32_t step, unsigned shift,
                                                  uint32_t wanted, BestCandidate& best) {
     const uint64_t scale = kCandidateScales[candidateM];
     const uint32_t estimate = (step * candidateM / 1000) & 0xFF;
@@ -80,11 +77,10 @@ struct BestCandidate {
     const uint32_t aboveError = Distance(aboveFrequency, wanted);
     const bool aboveWins = aboveError < estimateError && aboveFrequency <= kPllMaximumHz;
     const uint32_t error = aboveWins ? aboveError : estimateError;
-    if (error >= best.error) return false;
+    if (error >= best.error) return;
     best.error = error;
     best.m = candidateM;
     best.n = aboveWins ? above : estimate;
-    return true;
 }
 
 }  // namespace
@@ -107,39 +103,18 @@ uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, ui
     const uint32_t lastWithoutWrap = (256 * 1000 - 1) / step;
     const uint32_t lastM = lastWithoutWrap < kLastM ? lastWithoutWrap : kLastM;
 
-    // No candidate of an M can come nearer the wish than the multiple of reference / (D x M)
-    // nearest it, less the flooring: with residue = f x D x M mod reference, every candidate's
-    // error exceeds min(residue, reference - residue) / (D x M) - 10 Hz. An M whose bound is no
-    // better than the best so far cannot win and is not computed. The residue moves on by
-    // f x D mod reference from one M to the next (f x D stays below 2^28), and the bound
-    // (best error + 10) x D x M by (best error + 10) x D.
-    const uint32_t wantedTimesDivider = wanted << p;
-    const uint32_t residueStep = wantedTimesDivider % kReferenceHz;
-    const uint32_t nearestStep =
-        residueStep < kReferenceHz - residueStep ? residueStep : kReferenceHz - residueStep;
+    // Of the values of M up to lastM, only those that win for some frequency near this one
+    // (the same 2^16 Hz of f x D, in any band) are tried, in order: the one that wins here is
+    // among them, and trying only some of the others leaves it the first strictly nearest.
+    // tests/pll/table_tool.cpp makes the table by running the plain search at every frequency
+    // of the range, and checks this search against the plain one at every frequency.
+    const uint32_t block = (wanted << p) >> kPllWinnerShift;
+    uint32_t multipliers =
+        kPllWinningMultipliers[block - kPllWinnerFirstBlock] & ((2u << (lastM - kFirstM)) - 1);
     BestCandidate best;
-    if (nearestStep * lastM < kReferenceHz / 2) {
-        // f x D lies so near a multiple of the reference that the residue never wraps: every M
-        // then has the same bound, within the flooring of the errors found, and rules nothing
-        // out. Every M is computed.
-        for (uint32_t candidateM = kFirstM; candidateM <= lastM; ++candidateM)
-            TryCandidates(candidateM, step, shift, wanted, best);
-    } else {
-        uint32_t residue = wantedTimesDivider * (kFirstM - 1) % kReferenceHz;
-        uint64_t boundStep = uint64_t{best.error + kCandidateFloorHz} << p;
-        uint64_t bound = boundStep * kFirstM;
-        for (uint32_t candidateM = kFirstM; candidateM <= lastM; ++candidateM, bound += boundStep) {
-            residue += residueStep;
-            if (residue >= kReferenceHz) residue -= kReferenceHz;
-            const uint32_t nearest =
-                residue < kReferenceHz - residue ? residue : kReferenceHz - residue;
-            if (nearest >= bound) continue;
-            if (TryCandidates(candidateM, step, shift, wanted, best)) {
-                boundStep = uint64_t{best.error + kCandidateFloorHz} << p;
-                bound = boundStep * candidateM;
-            }
-        }
-    }
+    for (; multipliers != 0; multipliers &= multipliers - 1)
+        TryCandidates(kFirstM + static_cast<uint32_t>(__builtin_ctz(multipliers)), step, shift,
+                      wanted, best);
     m = best.m;
     n = best.n;
     frequency = CandidateFrequency(best.n, shift, kCandidateScales[best.m]);
