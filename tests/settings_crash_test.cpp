@@ -212,6 +212,7 @@ TEST(SettingsCrash, KilledToolLosesNoReportedWrite) {
     ValueMap values;
     Clock::duration full{};
     unsigned kills = 0;
+    unsigned most_temporaries = 0;
 
     for (unsigned round = 0; round <= kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -244,9 +245,16 @@ TEST(SettingsCrash, KilledToolLosesNoReportedWrite) {
         const ValueMap after = ReadStore(store);
         ExpectNothingLost(values, script, reported, after);
         values = after;
+        // A kill leaves at most its own temporary: the next run removes it under the lock.
+        unsigned temporaries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with(".settings.reg.tmp-")) ++temporaries;
+        EXPECT_LE(temporaries, 1u);
+        most_temporaries = std::max(most_temporaries, temporaries);
     }
     EXPECT_GE(kills, kRounds / 2) << "too few runs were killed before they ended";
     RecordProperty("kills", static_cast<int>(kills));
+    RecordProperty("most_temporaries_left", static_cast<int>(most_temporaries));
 }
 
 }  // namespace
