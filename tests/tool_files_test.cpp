@@ -71,7 +71,10 @@ class PipeReader {
 // file-size limit touches.
 ToolRun RunIn(const fs::path& dir, const Launch& launch) {
     int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+    // Close-on-exec, so that a tool started at the same time from another thread cannot keep
+    // this one's stdin open (two tools each holding the other's, both waiting for its end).
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
