@@ -167,7 +167,7 @@ TEST_F(EntryTest, InitialiseClearsTagsAndFillsTheRecord) {
     EXPECT_EQ(std::memcmp(&c.AdapterInfo, info, sizeof(info)), 0);
     EXPECT_EQ(c.DisplayFlags & ~(RUZIRU_DISPLAY_MONITOR | RUZIRU_DISPLAY_TV_ENCODER), 0u);
     EXPECT_LE(c.MemoryTypeFlag, 1u);
-    EXPECT_EQ(c.TuningItems,
+    EXPECT_EQ(testing_support::BuiltInTuningTable(c.TuningItems),
               c.MemoryTypeFlag != 0 ? ruziru::SecondTuningTable : ruziru::FirstTuningTable);
     EXPECT_EQ(c.ReservedLines, 0u);
     EXPECT_EQ(c.ReservedBytes, 0u);

@@ -248,7 +248,7 @@ TEST_F(Probes, InitialiseFollowsTheMemoryTypeBits) {
         context_ = {};
         auto accesses = Record([&] { ASSERT_EQ(Initialise(), RuziruInitialised); });
         EXPECT_EQ(context()->MemoryTypeFlag, c.flag);
-        EXPECT_EQ(context()->TuningItems, c.table);
+        EXPECT_EQ(testing_support::BuiltInTuningTable(context()->TuningItems), c.table);
         ASSERT_FALSE(WindowOps(accesses).empty());
         EXPECT_EQ(WindowOps(accesses).front(), (WindowOp{false, 0x100000, c.bits}));
     }

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "loader/hosted_library.h"
 #include "loader/library.h"
+#include "props/tuning_items.h"
 
 namespace testing_support {
 
@@ -28,6 +30,21 @@ inline loader::Library& TestLibrary() {
 inline int32_t CallLibrary(TimingContext* context, uint32_t function, uint32_t argument,
                            void* buffer) {
     return TestLibrary().Call(context, function, argument, buffer);
+}
+
+// The built-in tuning table a context's pointer stands for: the pointer itself with the built-in
+// library, the built-in table the DLL's copy mirrors with the hosted one.
+inline const TuningItem* BuiltInTuningTable(const TuningItem* items) {
+    const loader::HostedLibrary* dll = TestLibrary().hosted();
+    if (dll == nullptr) return items;
+    switch (dll->MirroredTuningTable(items)) {
+        case 1:
+            return ruziru::FirstTuningTable;
+        case 2:
+            return ruziru::SecondTuningTable;
+        default:
+            return items;
+    }
 }
 
 }  // namespace testing_support
