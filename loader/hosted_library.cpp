@@ -17,8 +17,10 @@
 #include <exception>
 
 #include "board/board.h"
+#include "loader/call_guard.h"
 #include "loader/port_instruction.h"
 #include "platform/platform.h"
+#include "ruziru/ruziru.h"
 
 namespace loader {
 
@@ -27,10 +29,10 @@ namespace {
 constexpr const char* kEntryName = "RUZIRU2";
 constexpr const char* kEngineModule = "win32k.sys";
 
-// The engine's calling convention on i386: the callee removes its arguments. Code built for
-// Windows keeps the stack 4-byte aligned only, so every way back into this process realigns it.
+// The engine's calling convention on i386: the callee removes its arguments (RUZIRU2 is called
+// through loader/call_guard.h, which checks that). Code built for Windows keeps the stack 4-byte
+// aligned only, so every way back into this process realigns it.
 #define ENGINE_CALLBACK __attribute__((stdcall, force_align_arg_pointer))
-using Entry = int32_t(__attribute__((stdcall)) *)(TimingContext*, uint32_t, uint32_t, void*);
 
 // The board's services, as the image imports them. A failure inside the board cannot unwind
 // through the image's frames (it has no unwind tables), so it leaves the call by the trap.
@@ -191,12 +193,24 @@ HostedLibrary::~HostedLibrary() {
 
 int32_t HostedLibrary::Call(TimingContext* context, uint32_t function, uint32_t argument,
                             void* buffer) {
-    const auto entry = reinterpret_cast<Entry>(entry_);
+    const uint32_t arguments[4] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context)),
+                                   function, argument,
+                                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer))};
+    std::string broken;
+    int32_t result;
     try {
-        return trap_->Run([&] { return entry(context, function, argument, buffer); });
+        result = trap_->Run([&] { return GuardedCall(entry_, arguments, broken); });
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path_ + ": " + e.what());
     }
+    if (!broken.empty()) throw std::runtime_error(path_ + ": " + broken);
+    // A display driver allocates the context from its own pool, a few pages at most.
+    if (function == RuziruGetContextSize && result > static_cast<int32_t>(kMaxContextSize))
+        throw std::runtime_error(path_ + ": RUZIRU2 asks for a context of " +
+                                 std::to_string(result) + " bytes, more than the " +
+                                 std::to_string(kMaxContextSize / 1024) +
+                                 " KiB a display driver allocates");
+    return result;
 }
 
 uint64_t HostedLibrary::trapped_accesses() const {

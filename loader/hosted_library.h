@@ -41,8 +41,13 @@ class HostedLibrary {
     HostedLibrary(const HostedLibrary&) = delete;
     HostedLibrary& operator=(const HostedLibrary&) = delete;
 
+    // The largest context the tool allocates for a DLL: what a display driver would.
+    static constexpr uint32_t kMaxContextSize = 64 * 1024;
+
     // RUZIRU2 of the image. A fault in it that is not a port access throws std::runtime_error
-    // naming the offset in the image.
+    // naming the offset in the image; so does a return that broke the calling convention (the
+    // stack pointer, a callee-saved or segment register, the direction flag), and a context
+    // size above kMaxContextSize.
     int32_t Call(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);
 
     // The library loaded now, or nullptr.

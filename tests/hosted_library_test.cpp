@@ -163,6 +163,47 @@ TEST(HostedLibrary, APortAccessKeepsTheFlags) {
     }
 }
 
+// A RUZIRU2 that breaks the engine's calling convention ends the tool with what it broke; the
+// script's later lines do not run. Endless recursion is a fault like any other, reported from
+// the trap's own stack.
+TEST(HostedLibrary, ABrokenCallingConventionIsReported) {
+    SKIP_WITHOUT_PROBE();
+    struct Case {
+        uint32_t function;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0x400, "RUZIRU2 returned with the stack 16 bytes off (not __stdcall?)"},
+        {0x401, "RUZIRU2 returned with the stack 4 bytes off (not __stdcall?)"},
+        {0x402, "RUZIRU2 returned with EBP changed (a register the callee must keep)"},
+        {0x403, "RUZIRU2 returned with the direction flag set"},
+        {0x404, "RUZIRU2 returned with GS changed from "},
+        {0x406, "the library faulted at offset "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
+                           "call " + std::to_string(c.function) + " 0\ncall 0x106 0x000503C4\n");
+        ExpectOneErrorLine(run, c.message);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// A DLL that leaves the x87 stack full leaves the tool's own floating point as it was: the GTF
+// after it is the GTF without it.
+TEST(HostedLibrary, TheX87StateADllLeavesIsReset) {
+    SKIP_WITHOUT_PROBE();
+    const std::string gtf = "gtf 1600 1200 85\n";
+    auto clean = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"}, gtf);
+    auto after =
+        RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"}, "call 0x405 0\n" + gtf);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(after.status, 0) << after.err;
+    auto lines = after.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].dump(), clean.Lines().at(0).dump());
+}
+
 // A fault that is not a port access ends the tool with the offset of the faulting instruction
 // in the image, whatever the kind of fault; the script's later lines do not run.
 TEST(HostedLibrary, FaultsInTheImageNameTheirOffset) {
@@ -176,7 +217,8 @@ TEST(HostedLibrary, FaultsInTheImageNameTheirOffset) {
     const Fault faults[] = {{"FaultRead", 0, "SIGSEGV"},
                             {"FaultInvalid", 0, "SIGILL"},
                             {"FaultPrivileged", 0, "SIGSEGV"},
-                            {"FaultDivide", 2, "SIGFPE"}};
+                            {"FaultDivide", 2, "SIGFPE"},
+                            {"FaultBreakpoint", 0, "SIGTRAP"}};
     for (uint32_t i = 0; i < std::size(faults); ++i) {
         SCOPED_TRACE(faults[i].site);
         const loader::PeExport* site = probe.FindExport(faults[i].site);
@@ -233,6 +275,21 @@ TEST(HostedLibrary, FilesThatAreNoSuchImageAreRefused) {
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_FALSE(std::filesystem::exists(dir / "trace"));
     }
+}
+
+// A DLL that asks for more context than a display driver would allocate is refused before
+// anything else runs (the probe's GetContextSize, mov eax,228, made 65537).
+TEST(HostedLibrary, AContextLargerThanADriverAllocatesIsRefused) {
+    SKIP_WITHOUT_PROBE();
+    ScratchDir dir;
+    WriteFile(dir / "large.dll",
+              Patched(ReadFile(RUZIRU_TRAP_PROBE), std::string("\xB8\xE4\x00\x00\x00", 5),
+                      std::string("\xB8\x01\x00\x01\x00", 5)));
+    auto run = RunTool({"--library", (dir / "large.dll").string(), "--json", "call", "0", "0"});
+    ExpectOneErrorLine(run,
+                       "RUZIRU2 asks for a context of 65537 bytes, more than the 64 KiB a "
+                       "display driver allocates");
+    EXPECT_TRUE(run.out.empty()) << run.out;
 }
 
 // The 64-bit build cannot run the image's code: the option itself is refused.

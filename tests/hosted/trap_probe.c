@@ -104,12 +104,14 @@ void FaultRead(void);
 void FaultInvalid(void);
 void FaultPrivileged(void);
 void FaultDivide(void);
+void FaultBreakpoint(void);
 __asm__(
     ".text\n"
     ".globl _FaultRead\n_FaultRead:\n\tmovl 0x10, %eax\n\tret\n"
     ".globl _FaultInvalid\n_FaultInvalid:\n\tud2\n\tret\n"
     ".globl _FaultPrivileged\n_FaultPrivileged:\n\thlt\n\tret\n"
-    ".globl _FaultDivide\n_FaultDivide:\n\txorl %ecx, %ecx\n\tdivl %ecx\n\tret\n");
+    ".globl _FaultDivide\n_FaultDivide:\n\txorl %ecx, %ecx\n\tdivl %ecx\n\tret\n"
+    ".globl _FaultBreakpoint\n_FaultBreakpoint:\n\tint3\n\tret\n");
 
 /* A port site of the form the loader patches (in, ret, padding), called with the flags the
  * argument gives (arithmetic flags and the direction flag); answers the flags after it. */
@@ -120,9 +122,34 @@ __asm__(
     ".globl _FlagsAcrossPort\n_FlagsAcrossPort:\n\tpushl 4(%esp)\n\tpopfl\n"
     "\tmovl $0x3C4, %edx\n\tcall _PatchableIn\n\tpushfl\n\tpopl %eax\n\tcld\n\tret\n");
 
-static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide};
+static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide,
+                                            FaultBreakpoint};
 
-int32_t __stdcall RUZIRU2(void* context, uint32_t function, uint32_t argument, void* buffer) {
+/* RUZIRU2 itself, in assembly: functions 0x400 to 0x406 break the calling convention on
+ * purpose, as a DLL built with a mistake would; any other goes to ProbeCall. */
+int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer);
+__asm__(
+    ".text\n"
+    ".globl _RUZIRU2@16\n_RUZIRU2@16:\n"
+    "\tmovl 8(%esp), %eax\n"
+    "\tcmpl $0x400, %eax\n\tje 1f\n"
+    "\tcmpl $0x401, %eax\n\tje 2f\n"
+    "\tcmpl $0x402, %eax\n\tje 3f\n"
+    "\tcmpl $0x403, %eax\n\tje 4f\n"
+    "\tcmpl $0x404, %eax\n\tje 5f\n"
+    "\tcmpl $0x405, %eax\n\tje 6f\n"
+    "\tcmpl $0x406, %eax\n\tje 7f\n"
+    "\tjmp _ProbeCall@16\n"
+    "1:\txorl %eax, %eax\n\tret\n"                           /* cdecl: the arguments left */
+    "2:\txorl %eax, %eax\n\tret $12\n"                       /* three arguments removed */
+    "3:\tmovl $0x1234, %ebp\n\txorl %eax, %eax\n\tret $16\n" /* EBP not restored */
+    "4:\tstd\n\txorl %eax, %eax\n\tret $16\n"                /* the direction flag left set */
+    "5:\txorl %eax, %eax\n\tmovl %eax, %gs\n\tret $16\n"     /* GS cleared */
+    "6:\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n" /* x87 full */
+    "\tmovl $8, %eax\n\tret $16\n"
+    "7:\tcall 7b\n"); /* recursion without end */
+
+int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer) {
     (void)context;
     (void)buffer;
     if (function == kGetContextSize) return 228;
