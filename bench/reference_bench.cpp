@@ -9,12 +9,12 @@ namespace {
 
 void DependentAdds(benchmark::State& state) {
     constexpr int kAdds = 1000;
-    uint64_t x = 0;
+    uintptr_t x = 0;  // a register of either width
     for (auto _ : state) {
         for (int i = 0; i < kAdds; i += 4)
             asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0" : "+r"(x));
     }
-    benchmark::DoNotOptimize(static_cast<const uint64_t&>(x));
+    benchmark::DoNotOptimize(static_cast<const uintptr_t&>(x));
     state.counters["clock"] = benchmark::Counter(static_cast<double>(state.iterations()) * kAdds,
                                                  benchmark::Counter::kIsRate);
 }
