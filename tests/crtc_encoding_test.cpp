@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/vga.h"
+#include "crtc_image_printer.h"
 #include "fixture.h"
 #include "hw/crtc.h"
 #include "modes/timing_records.h"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace ruziru;
 using testing_support::BoardTest;
+using testing_support::CrtcView;
 using testing_support::In8;
 using testing_support::Out8;
 using testing_support::WithoutTimes;
@@ -31,7 +33,7 @@ TEST(CrtcEncoding, Encodes640x480ToItsRegisterBytes) {
     ASSERT_EQ(EncodeCrtcImage(k640x480, image), 0u);
     const CrtcImage expected = {0x5F, 0x4F, 0x4F, 0x83, 0x52, 0x9E, 0x0B, 0x2E, 0x00,
                                 0xEA, 0x0C, 0xDF, 0xDF, 0x0C, 0x06, 0x10, 0x00};
-    EXPECT_EQ(image, expected);
+    EXPECT_EQ(CrtcView{image}, CrtcView{expected});
 }
 
 TEST(CrtcEncoding, EveryFixedTimingEncodesAndDecodesBack) {
@@ -103,7 +105,7 @@ TEST(CrtcEncoding, FailedImageHoldsTheBytesPlacedBeforeTheCheck) {
     ASSERT_EQ(EncodeCrtcImage(t, image), 6u);
     const CrtcImage expected = {0x5F, 0x4F, 0x4F, 0x83, 0x52, 0x9E, 0,    0, 0,
                                 0,    0,    0,    0,    0,    0,    0x10, 0};
-    EXPECT_EQ(image, expected);
+    EXPECT_EQ(CrtcView{image}, CrtcView{expected});
 }
 
 TEST(CrtcEncoding, BlankingEndReachesAtMost128Lines) {

@@ -11,6 +11,7 @@
 #include "board/board.h"
 #include "board/miniport.h"
 #include "board/trace.h"
+#include "first_difference.h"
 #include "ruziru/ruziru.h"
 #include "test_library.h"
 

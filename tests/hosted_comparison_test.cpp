@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "first_difference.h"
 #include "tool_support.h"
 
 namespace {
@@ -164,10 +165,10 @@ TEST_P(HostedComparison, SameBytesBothWays) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(actual[i].dump(), expected[i].dump()) << "line " << i + 1;
-    EXPECT_TRUE(hosted.run.out == built_in.run.out);
-    EXPECT_TRUE(hosted.registry == built_in.registry) << hosted.registry;
-    EXPECT_TRUE(hosted.trace == built_in.trace);
-    EXPECT_TRUE(hosted.vcd == built_in.vcd);
+    EXPECT_SAME_SEQUENCE(hosted.run.out, built_in.run.out);
+    EXPECT_SAME_SEQUENCE(hosted.registry, built_in.registry);
+    EXPECT_SAME_SEQUENCE(hosted.trace, built_in.trace);
+    EXPECT_SAME_SEQUENCE(hosted.vcd, built_in.vcd);
     EXPECT_EQ(built_in.trace.empty(), !board.files);
 }
 
