@@ -20,8 +20,10 @@ add_custom_command(OUTPUT ${RUZIRU_ENGINE_IMPORTS}
 add_custom_target(ruziru_engine_imports DEPENDS ${RUZIRU_ENGINE_IMPORTS})
 
 # Kernel mode keeps the floating-point and vector registers for the engine: general registers
-# only, so neither a computation nor a structure copy ever touches them.
-set(RUZIRU_NT_FLAGS ${RUZIRU_KERNEL_FLAGS} -mgeneral-regs-only)
+# only, so neither a computation nor a structure copy ever touches them. The board is an AGP
+# card, which Super Socket 7 machines took too: their K6-2 and K6-III have no cmov, so the code
+# is for the Pentium's instruction set (nt.image checks it).
+set(RUZIRU_NT_FLAGS ${RUZIRU_KERNEL_FLAGS} -mgeneral-regs-only -march=i586)
 
 add_library(ruziru_nt_objects OBJECT ${RUZIRU_LIB_SOURCES} ${RUZIRU_NT_SOURCES})
 target_include_directories(ruziru_nt_objects PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)

@@ -1,7 +1,8 @@
 # The kernel-mode DLL as a loader sees it: a PE32 DLL for i386, subsystem native, no entry
 # point, relocatable, no section both writable and executable, RUZIRU2 its one export, and
-# exactly the two engine services of win32k.sys its imports. Its objects hold no static
-# constructors, no TLS and no exception or unwind tables.
+# exactly the two engine services of win32k.sys its imports; its code within the Pentium's
+# instruction set, each port instruction at a site the tool's loader patches. Its objects hold
+# no static constructors, no TLS and no exception or unwind tables.
 #   -DIMAGE=<ruziru.dll> -DOBJDUMP=<i686-w64-mingw32-objdump> -DOBJECTS=<object|object|...>
 cmake_minimum_required(VERSION 3.25)
 set(failures "")
@@ -133,7 +134,7 @@ if(NOT imports STREQUAL "win32k.sys!EngDeviceIoControl;win32k.sys!EngMultiByteTo
   fail("imports must be win32k.sys's EngDeviceIoControl and EngMultiByteToUnicodeN; found: '${imports}'")
 endif()
 
-# ---- the code: every port instruction at a site the loader patches -------------------------
+# ---- the code: the Pentium's instructions, every port instruction at a site the loader patches
 # The tool's loader rewrites a port instruction followed by `ret` (or `ret imm16`) and padding,
 # five bytes or more, into a jump to a thunk (loader/port_patch.cpp); so that the DLL never
 # depends on the slow trap, each of its port instructions must have that form, and no jump may
@@ -145,6 +146,9 @@ if(NOT result EQUAL 0)
 endif()
 lines_of("${disassembly}" code_lines)
 set(padding "^(nop[wl]?|int3|xchg +%ax,%ax|mov +%esi,%esi|mov +%edi,%edi|lea +(0x0)?\\(%esi(,%eiz,1)?\\),%esi|lea +(0x0)?\\(%edi(,%eiz,1)?\\),%edi|cs (nopw|lea) .*)")
+# The Pentium's instruction set and no more: no cmov, fcmov, fcomi (Pentium Pro), no MMX, SSE
+# or what came with them.
+set(beyond_pentium "^(cmov|fcmov|f(u)?comip?|emms|femms|ldmxcsr|stmxcsr|fxsave|fxrstor|movnt|prefetch|[slm]fence|clflush|sysenter|sysexit)|%[xy]?mm[0-9]")
 set(port_sites "")
 set(site "")
 set(state "")
@@ -175,6 +179,9 @@ foreach(line IN LISTS code_lines)
     endif()
   else()
     set(state "")
+  endif()
+  if(instruction MATCHES "${beyond_pentium}")
+    fail("${address}: ${instruction}, beyond the Pentium's instruction set")
   endif()
   if(state STREQUAL "" AND instruction MATCHES "^(in|out)[bwl]? ")
     set(site ${address})
