@@ -173,6 +173,9 @@ TEST(SettingsFile, SignalsRemoveTheTemporaryBeingWritten) {
     ScratchDir dir;
     const std::string bytes(2 << 20, 'x');
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        if (now.sa_handler == SIG_IGN) continue;  // ignored by whoever started the tests
         for (int round = 0; round < 5; ++round) {
             SCOPED_TRACE(std::to_string(signal) + " round " + std::to_string(round));
             const fs::path path = dir / ("f" + std::to_string(signal));
@@ -180,7 +183,7 @@ TEST(SettingsFile, SignalsRemoveTheTemporaryBeingWritten) {
             ASSERT_EQ(::pipe(ready), 0);
             const pid_t pid = ::fork();
             if (pid == 0) {
-                ::signal(signal, SIG_DFL);
+                // The handlers are this process's, inherited or installed by the first save.
                 files::ReplaceFile(path.string(), bytes);  // handlers installed now
                 (void)!::write(ready[1], "r", 1);
                 for (;;)
