@@ -295,7 +295,7 @@ namespace {
 // The commands in the groups a newcomer looks for them in, in the order of the help.
 constexpr const char* kCommandGroups[] = {
     "Library calls on the board",
-    "Calculators (no board)",
+    "Calculators (no board; the built-in library's functions, never --library)",
     "Reports (they only look: no port access, no cost)",
     "Running many commands on one board",
     "Library calls in a script only",
