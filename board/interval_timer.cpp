@@ -93,6 +93,9 @@ bool IntervalTimer::refresh_toggle_at(uint64_t ns) {
 }
 
 bool IntervalTimer::output() const {
+    // In the rate and square-wave modes a low gate sets the output high at once (8254 data
+    // sheet), as QEMU and Bochs have it.
+    if (!gate() && (mode_ & 3) >= 2) return true;
     // High through the first half of each period: with the half periods placed, the one the
     // counter is in now tells.
     if (quick_half_ != 0) {

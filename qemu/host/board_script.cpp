@@ -2,6 +2,8 @@
 
 #include "board/board.h"
 #include "call_script.h"
+#include "platform/platform.h"
+#include "timer_checks.h"
 
 namespace ruziru_qemu {
 
@@ -52,8 +54,8 @@ ScriptRun RunScriptOnBoard(const board::BoardOptions& options) {
     auto attachment = board.attach();
     board.trace().set_recording(true);
     BoardOutput out{board, {}, {}, {}};
-    RunCallScript(ScriptOutput{&out, WriteText, StepBegins}, board::Board::kMiniportHandle,
-                  RUZIRU2);
+    const ScriptOutput output{&out, WriteText, StepBegins};
+    RunCallScript(output, board::Board::kMiniportHandle, RUZIRU2);
 
     ScriptRun run;
     run.lines = std::move(out.lines);
@@ -65,6 +67,11 @@ ScriptRun RunScriptOnBoard(const board::BoardOptions& options) {
         const board::PortAccess& a = recorded[i];
         run.accesses.push_back({step, a.write, a.bits, a.port, a.value});
     }
+    // The timer checks after the script, through the platform functions as the library's
+    // accesses go, but not traced: they are the machine's, not the library's.
+    board.trace().set_recording(false);
+    RunTimerChecks(output, {PortRead8, PortWrite8});
+    if (!out.lines.empty()) run.timer_checks = out.lines.back();
     return run;
 }
 

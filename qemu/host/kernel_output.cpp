@@ -67,6 +67,8 @@ KernelOutput ParseKernelOutput(const std::string& text) {
             out.refused = line;
         } else if (line.starts_with("{\"module\":")) {
             out.module = line;
+        } else if (line.starts_with("{\"timer_checks\":")) {
+            out.run.timer_checks = line;
         } else if (line.starts_with("{\"loaded\":")) {
             out.loaded = line;
         } else if (line.starts_with("{\"steps\":")) {

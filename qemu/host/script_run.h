@@ -21,6 +21,7 @@ struct StepAccess {
 struct ScriptRun {
     std::vector<std::string> lines;  // the JSON line of step 0, 1, ... without its newline
     std::vector<StepAccess> accesses;
+    std::string timer_checks;  // the line of the checks after the script, when they ran
 };
 
 }  // namespace ruziru_qemu

@@ -201,7 +201,13 @@ TEST(Machines, QemuTraceIsTheKernelsAccessLog) {
     for (const ruziru_qemu::StepAccess& a : QemuElf().output.run.accesses)
         if (ruziru_qemu::SharedPort(a.port)) logged.push_back(a);
     ASSERT_GT(logged.size(), 1000u);
-    EXPECT_TRUE(QemuElf().trace == logged);
+    // The timer checks after the script are the kernel's, not logged: their own marker files
+    // them past the script's steps.
+    std::vector<ruziru_qemu::StepAccess> traced = QemuElf().trace;
+    std::erase_if(traced, [](const ruziru_qemu::StepAccess& a) {
+        return a.step >= QemuElf().output.run.lines.size();
+    });
+    EXPECT_TRUE(traced == logged);
 }
 
 // -icount ties QEMU's clock to the instructions run: the timer reads the same every time.
@@ -397,7 +403,7 @@ TEST(Machines, TracesAgreeWithTheBoardOrAreJudged) {
     if (!HaveDll()) GTEST_SKIP() << kNoDll;
     // The DLL's run on QEMU, from QEMU's own trace: outside the timer, whose number of polls
     // follows the instructions run, the same accesses as the compiled-in library's.
-    ruziru_qemu::ScriptRun dll{QemuDll().output.run.lines, QemuDll().trace};
+    ruziru_qemu::ScriptRun dll{QemuDll().output.run.lines, QemuDll().trace, {}};
     EXPECT_TRUE(WithoutTimer(QemuDll().trace) == WithoutTimer(QemuElf().trace));
     const ruziru_qemu::ComparisonReport dll_report = ruziru_qemu::ReportComparison(
         ruziru_qemu::CompareWithReplay(options, dll), ruziru_qemu::Machine::Qemu);
@@ -486,5 +492,39 @@ TEST_P(EditedOutput, IsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Qemu, EditedOutput, ::testing::ValuesIn(kEdits),
                          [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The timer checks the library's delays never make, on the board, QEMU and Bochs, each field
+// with what the 8254 data sheet and the PC/AT give. Printed for the document; a field where the
+// board differs from what the hardware does fails.
+TEST(Machines, TimerChecksFollowTheHardware) {
+    const ruziru_qemu::ScriptRun board =
+        ruziru_qemu::RunScriptOnBoard(ruziru_qemu::QemuLikeBoard());
+    ASSERT_FALSE(board.timer_checks.empty());
+    ASSERT_FALSE(QemuElf().output.run.timer_checks.empty());
+    ASSERT_FALSE(BochsElf().output.run.timer_checks.empty());
+    const json ours = json::parse(board.timer_checks)["timer_checks"];
+    const json qemu = json::parse(QemuElf().output.run.timer_checks)["timer_checks"];
+    const json bochs = json::parse(BochsElf().output.run.timer_checks)["timer_checks"];
+    std::cout << "| check | board | QEMU | Bochs |\n|---|---|---|---|\n";
+    for (const auto& [name, value] : ours.items())
+        std::cout << "| " << name << " | " << value << " | " << qemu[name] << " | " << bochs[name]
+                  << " |\n";
+    // Mode 3's output is a square wave of the reload's period: a long poll sees it change.
+    EXPECT_EQ(ours["output_in_long_poll"], "changes");
+    // With the gate low the count stands and the output is high (8254 data sheet, mode 3), as
+    // Bochs has it; QEMU's count runs on.
+    EXPECT_EQ(ours["output_with_gate_low"], 1);
+    EXPECT_EQ(ours["count_with_gate_low"], "holds");
+    EXPECT_EQ(bochs["count_with_gate_low"], "holds");
+    // On the PC/AT, port 0x61 reads back bits 0-3 as written (bit 2 the RAM parity check
+    // enable, bit 3 the I/O channel check enable; IBM PC/AT Technical Reference, system board
+    // port 61h). Both emulators read 0 there: their port 0x61 models only the gate, the
+    // speaker and bits 4 and 5.
+    EXPECT_EQ(ours["bits_2_3_read_back"], "0xc");
+}
 
 }  // namespace

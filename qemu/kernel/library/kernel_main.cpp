@@ -6,6 +6,12 @@
 #include "machine.h"
 #include "miniport_standin.h"
 #include "port_log.h"
+#include "timer_checks.h"
+
+extern "C" {
+uint8_t __real_PortRead8(uint16_t port);
+void __real_PortWrite8(uint16_t port, uint8_t value);
+}
 
 namespace {
 
@@ -31,6 +37,9 @@ extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
     const uint32_t steps =
         ruziru_qemu::RunCallScript(output, ruziru_qemu::kMiniportHandle, RUZIRU2);
     ruziru_qemu::PortLogPrint();
+    // A marker of their own, so that the emulator's trace files the checks apart.
+    ruziru_qemu::MarkStep(steps);
+    ruziru_qemu::RunTimerChecks(output, {__real_PortRead8, __real_PortWrite8});
     ruziru_qemu::LineWriter end(output);
     end.text("{\"steps\":")
         .number(steps)
