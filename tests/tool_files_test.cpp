@@ -751,15 +751,16 @@ TEST(ToolFiles, TheLockIsNeverSilentlyGivenUp) {
 }
 
 // The temporary is created 0600 and only then given the file's mode: the open's own mode is
-// what strace records.
+// what strace records. (LeakSanitizer cannot run under a tracer.)
 TEST(ToolFiles, TheTemporaryIsPrivateUntilItHoldsTheFilesMode) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
     ScratchDir dir;
     Store(dir.path());
     fs::permissions(dir / "s.reg", static_cast<fs::perms>(0644));
-    const std::string command = "cd " + dir.path().string() +
-                                " && strace -f -e trace=openat -o calls " RUZIRU_TOOL_PATH
-                                " --registry s.reg prop 8 33 5 >/dev/null";
+    const std::string command =
+        "cd " + dir.path().string() +
+        " && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=openat -o calls " RUZIRU_TOOL_PATH
+        " --registry s.reg prop 8 33 5 >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string calls = ReadFile(dir / "calls");
     const size_t at = calls.find(".s.reg.tmp-");
