@@ -17,16 +17,11 @@
 
 namespace {
 
-tool::CommandResult RunSet(tool::Session& session, const tool::ModeArguments& arguments) {
-    std::string text = tool::ApplyReservation(session, arguments);
-
-    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, arguments.request);
-    const TimingRecord& timing = session.context()->CurrentTiming;
-    board::Board& board = session.board();
-    const board::MonitorReport monitor = board::monitor_report(board);
-
-    text += fmt::format("SetMode: {} ({})\n{}\n", set.result, tool::SetResultText(set.result),
-                        tool::RowText(set.row));
+std::string SetText(board::Board& board, const tool::ModeArguments& arguments,
+                    const tool::ModeSetOutcome& set, const TimingRecord& timing,
+                    const board::MonitorReport& monitor) {
+    std::string text = fmt::format("SetMode: {} ({})\n{}\n", set.result,
+                                   tool::SetResultText(set.result), tool::RowText(set.row));
     if (set.result < 0) text += tool::DepthNote(arguments.request.BitsPerPixel);
     // A changed request: what was asked for above what was granted, field for field.
     if (set.result == RuziruChanged)
@@ -35,8 +30,20 @@ tool::CommandResult RunSet(tool::Session& session, const tool::ModeArguments& ar
     else
         text += fmt::format("request {}\n", tool::RequestText(set.request));
     text += fmt::format("timing  {}\n", tool::TimingText(timing));
-    text +=
-        tool::ProgrammedText(board) + tool::MonitorText(monitor) + tool::EncoderOutputText(board);
+    return text + tool::ProgrammedText(board) + tool::MonitorText(monitor) +
+           tool::EncoderOutputText(board);
+}
+
+// Only the report that is printed is built: the JSON with --json, else the text.
+tool::CommandResult RunSet(tool::Session& session, const tool::ModeArguments& arguments) {
+    const std::string reserved = tool::ApplyReservation(session, arguments);
+    const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, arguments.request);
+    const TimingRecord& timing = session.context()->CurrentTiming;
+    board::Board& board = session.board();
+    const board::MonitorReport monitor = board::monitor_report(board);
+    const int status = set.result < 0 ? 1 : 0;
+    if (!session.json())
+        return {nullptr, reserved + SetText(board, arguments, set, timing, monitor), status};
     return {{{"result", set.result},
              {"row", set.row},
              {"asked", tool::RequestJson(arguments.request)},
@@ -45,8 +52,8 @@ tool::CommandResult RunSet(tool::Session& session, const tool::ModeArguments& ar
              {"programmed", tool::ProgrammedJson(board)},
              {"monitor", tool::MonitorJson(monitor)},
              {"encoder", tool::EncoderJson(board.encoder())}},
-            text,
-            set.result < 0 ? 1 : 0};
+            {},
+            status};
 }
 
 tool::Invocation ParseSet(tool::ArgParser& parser) {
