@@ -1,0 +1,123 @@
+// End-to-end tests of how the tool takes a command: parsed whole before anything runs or any
+// file is opened, board options after the command as well as before it, and a script's lines
+// each run once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tool_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tool_support::ReadFile;
+using tool_support::RunTool;
+using tool_support::ScratchDir;
+using tool_support::WriteFile;
+
+void ExpectUsageError(const tool_support::ToolRun& run, const std::string& fragment) {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("error: ")) << run.err;
+    EXPECT_NE(run.err.find(fragment), std::string::npos) << run.err;
+}
+
+TEST(ToolInvocation, BoardOptionsMayFollowTheCommand) {
+    const auto after = RunTool({"info", "--memory", "4M", "--json"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.Lines().at(0)["words"][2], 4194304);
+    const auto inline_value = RunTool({"--json", "info", "--memory=2M"});
+    ASSERT_EQ(inline_value.status, 0) << inline_value.err;
+    EXPECT_EQ(inline_value.Lines().at(0)["words"][2], 2097152);
+    // The same as before the command, and once only.
+    EXPECT_EQ(RunTool({"set", "640x480x8", "--json"}).out,
+              RunTool({"--json", "set", "640x480x8"}).out);
+    ExpectUsageError(RunTool({"--memory", "4M", "info", "--memory", "2M"}), "--memory");
+    // A name the command has is the command's: --help after a command explains the command.
+    const auto help = RunTool({"set", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: ruziru [BOARD OPTIONS] set MODE")) << help.out;
+}
+
+// Nothing runs, and no file is made or changed, when a script line is malformed, when the
+// script cannot be read, or when a file the run would write is the script.
+TEST(ToolInvocation, AScriptIsReadAndCheckedBeforeAnythingOpens) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // SC: the script file
+        std::string script;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"help on a script line", {"script", "SC"}, "info\nset -h\n", "line 2: set: help is not"},
+        {"a board option on a script line",
+         {"script", "SC"},
+         "info --json\n",
+         "line 1: --json: board options go on the command line"},
+        {"an unreadable script", {"script", "SC/none"}, "", "cannot read the script"},
+        {"the trace over the script", {"--trace", "SC", "script", "SC"}, "info\n", "same file"},
+        {"the VCD over the script", {"--vcd", "SC", "script", "SC"}, "info\n", "same file"},
+        {"a drawing over the script",
+         {"script", "SC"},
+         "info\ndiagram 640x480x8 --svg SC\n",
+         "line 2: script and --svg name the same file"},
+        {"the store over the script", {"--registry", "SC", "script", "SC"}, "info\n", "same file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const fs::path script = dir / "sc.txt";
+        std::string text = c.script;
+        if (const size_t at = text.find("SC"); at != std::string::npos)
+            text.replace(at, 2, script.string());
+        WriteFile(script, text);
+        std::vector<std::string> args = {"--registry", (dir / "s.reg").string(), "--number",
+                                         "TvContrast=1"};
+        if (c.args.front() == "--registry") args.clear();
+        for (std::string arg : c.args) {
+            if (arg.starts_with("SC")) arg = script.string() + arg.substr(2);
+            args.push_back(arg);
+        }
+        ExpectUsageError(RunTool(args), c.error);
+        EXPECT_EQ(ReadFile(script), text);
+        EXPECT_FALSE(fs::exists(dir / "s.reg")) << "the --number value was saved";
+    }
+}
+
+// Each line runs once: a line's settings write is saved once and said so in its JSON, and a
+// byte-order mark before the first line is no part of its command.
+TEST(ToolInvocation, EachScriptLineRunsOnceAndSaysWhatItSaved) {
+    ScratchDir dir;
+    const std::string store = (dir / "s.reg").string();
+    const auto run = RunTool({"--registry", store, "--json", "script"},
+                             "\xEF\xBB\xBFprop 8 33 5\ninfo\nprop 8 33 6\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["command"], "prop 8 33 5");
+    EXPECT_EQ(lines[0]["saved"], true);
+    EXPECT_FALSE(lines[1].contains("saved"));
+    EXPECT_EQ(lines[2]["saved"], true);
+    EXPECT_NE(ReadFile(dir / "s.reg").find("\"TvBrightness\""), std::string::npos);
+    // The trace holds each line's port accesses once: nothing ran them on another board first,
+    // nor twice on this one.
+    const std::string trace = (dir / "trace").string();
+    const auto traced =
+        RunTool({"--trace", trace, "--json", "script"}, "init\nset 640x480x8\nset 800x600x16\n");
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    uint64_t accesses = 0;
+    for (const json& line : traced.Lines())
+        accesses += line["cost"]["port_accesses"].get<uint64_t>();
+    const std::string text = ReadFile(trace);
+    // The cost counts the miniport's own register writes too, which the trace does not list.
+    const auto traced_lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_LE(traced_lines, accesses);
+    EXPECT_GT(traced_lines, accesses * 9 / 10);
+}
+
+}  // namespace
