@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "subprocess.h"
+
 namespace {
 
 // The symbols nm lists with the given option, over every member of the archive.
 std::set<std::string> Symbols(const std::string& option, const std::string& archive) {
     std::set<std::string> symbols;
-    const std::string command = "nm " + option + " '" + archive + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return symbols;
-    char line[512];
-    while (std::fgets(line, sizeof(line), pipe.get()) != nullptr) {
+    const testing_support::Subprocess nm = testing_support::RunSubprocess({"nm", option, archive});
+    std::istringstream lines(nm.out);
+    for (std::string line; std::getline(lines, line);) {
         // "[address] <kind> <name>"; member headers ("file.o:") and blank lines have fewer.
         std::istringstream words(line);
         std::vector<std::string> fields{std::istream_iterator<std::string>(words), {}};

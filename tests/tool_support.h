@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "concat.h"
+#include "subprocess.h"
 
 namespace tool_support {
 
@@ -70,21 +71,10 @@ inline std::string Quoted(const std::string& arg) {
 
 // Runs the tool with args, feeding stdin_text; captures stdout and stderr.
 inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdin_text = "") {
-    ScratchDir dir;
-    WriteFile(dir / "in", stdin_text);
-    std::string command = Quoted(RUZIRU_TOOL_PATH);
-    for (const auto& arg : args)
-        command += Concat(" ", Quoted(arg));
-    command += Concat(" <", Quoted((dir / "in").string()), " >", Quoted((dir / "out").string()),
-                      " 2>", Quoted((dir / "err").string()));
-    int raw = std::system(command.c_str());
-    ToolRun run;
-    if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-    // The shell reports a signal-killed child as 128 + signal.
-    if (run.status > 128) run.status = -1;
-    run.out = ReadFile(dir / "out");
-    run.err = ReadFile(dir / "err");
-    return run;
+    std::vector<std::string> argv{RUZIRU_TOOL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testing_support::Subprocess run = testing_support::RunSubprocess(argv, {stdin_text});
+    return {run.status, std::move(run.out), std::move(run.err)};
 }
 
 }  // namespace tool_support

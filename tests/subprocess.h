@@ -1,0 +1,94 @@
+// The tests' one way to run another program: argv as given (no shell between), stdin fed from a
+// text, stdout and stderr captured, a bound of wall time after which the program's whole
+// process group is killed. The files it uses live in a scratch directory of its own.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+
+namespace testing_support {
+
+struct Subprocess {
+    int status = -1;  // the exit status; -1 when a signal ended it (a crash) or it was killed
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+};
+
+struct SubprocessOptions {
+    std::string stdin_text;
+    int seconds = 300;
+};
+
+inline Subprocess RunSubprocess(const std::vector<std::string>& argv,
+                                const SubprocessOptions& options = {}) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "ruziru-run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const fs::path dir = pattern;
+    const std::string in = (dir / "in").string(), out = (dir / "out").string(),
+                      err = (dir / "err").string();
+    std::ofstream(in, std::ios::binary) << options.stdin_text;
+
+    std::vector<std::string> words = argv;
+    std::vector<char*> args;
+    for (std::string& word : words)
+        args.push_back(word.data());
+    args.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int fds[3] = {open(in.c_str(), O_RDONLY),
+                            open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                            open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+        for (int target = 0; target < 3; ++target)
+            if (fds[target] < 0 || dup2(fds[target], target) < 0) _exit(127);
+        for (int fd : fds)
+            if (fd > 2) close(fd);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    setpgid(pid, pid);
+
+    Subprocess run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            run.timed_out = true;
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    // Whatever the program left behind in its group goes with it.
+    kill(-pid, SIGKILL);
+    if (!run.timed_out && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    auto read = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    run.out = read(out);
+    run.err = read(err);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return run;
+}
+
+}  // namespace testing_support
