@@ -792,10 +792,11 @@ TEST(ToolFiles, TheStoreStaysWithinWhatCanBeReadBack) {
     // 16 MiB of blank lines: the tool's peak memory stays near the file's size.
     WriteFile(dir / "blank.reg",
               "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Board]\n" + std::string((16u << 20) - 64, '\n'));
+    const std::string listing = (dir / "registry.out").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
+        const int out = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
         ::execl(RUZIRU_TOOL_PATH, RUZIRU_TOOL_PATH, "--registry", (dir / "blank.reg").c_str(),
                 "registry", static_cast<char*>(nullptr));
         ::_exit(127);
