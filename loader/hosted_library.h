@@ -50,6 +50,10 @@ class HostedLibrary {
     // size above kMaxContextSize.
     int32_t Call(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);
 
+    // Host time after which a call that has not returned is ended with an error (20 s unless
+    // set).
+    void set_call_limit_ms(unsigned ms) { trap_->set_limit_ms(ms); }
+
     // The library loaded now, or nullptr.
     static const HostedLibrary* loaded() { return loaded_; }
     // Whether [address, address + size) lies inside the mapped image.

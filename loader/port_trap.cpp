@@ -5,6 +5,7 @@
 #if defined(__i386__) && defined(__linux__)
 
 #include <signal.h>
+#include <sys/time.h>
 #include <ucontext.h>
 
 #include <cstdio>
@@ -32,6 +33,16 @@ uint64_t g_trapped = 0;
 sigjmp_buf* g_jump = nullptr;
 char g_reason[512];
 struct sigaction g_previous[kSignalCount];
+struct sigaction g_previous_alarm;
+unsigned g_limit_ms = PortTrap::kDefaultLimitMs;
+constexpr unsigned kRetryMs = 10;
+
+void SetTimer(unsigned ms) {
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
 stack_t g_previous_stack;
 
 // The executable region holding `at`, or null: only its bytes are known to be readable.
@@ -124,6 +135,23 @@ __attribute__((force_align_arg_pointer)) void OnFault(int signal, siginfo_t*, vo
     Leave();
 }
 
+// A call past its time: ended where the image runs; while the board or a service runs for it,
+// which may hold the C library's locks, the timer asks again shortly.
+__attribute__((force_align_arg_pointer)) void OnAlarm(int, siginfo_t*, void* raw) {
+    if (g_jump == nullptr) return;
+    const auto* context = static_cast<ucontext_t*>(raw);
+    const uintptr_t at = static_cast<uint32_t>(context->uc_mcontext.gregs[REG_EIP]);
+    if (at < g_begin || at >= g_end) {
+        SetTimer(kRetryMs);
+        return;
+    }
+    std::snprintf(g_reason, sizeof g_reason,
+                  "RUZIRU2 did not return within %u ms (a loop without end?), at offset %#x of "
+                  "its image",
+                  g_limit_ms, static_cast<unsigned>(at - g_begin));
+    Leave();
+}
+
 }  // namespace
 
 PortTrap::PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code, PortBus& bus,
@@ -150,9 +178,16 @@ PortTrap::PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code,
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < kSignalCount; ++i)
         sigaction(kTrappedSignals[i], &action, &g_previous[i]);
+    struct sigaction alarm {};
+    alarm.sa_sigaction = OnAlarm;
+    alarm.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigemptyset(&alarm.sa_mask);
+    sigaction(SIGALRM, &alarm, &g_previous_alarm);
 }
 
 PortTrap::~PortTrap() {
+    SetTimer(0);
+    sigaction(SIGALRM, &g_previous_alarm, nullptr);
     for (size_t i = 0; i < kSignalCount; ++i)
         sigaction(kTrappedSignals[i], &g_previous[i], nullptr);
     sigaltstack(&g_previous_stack, nullptr);
@@ -167,13 +202,19 @@ uint64_t PortTrap::trapped_accesses() const {
     return g_trapped;
 }
 
+void PortTrap::set_limit_ms(unsigned ms) {
+    g_limit_ms = ms;
+}
+
 sigjmp_buf* PortTrap::Arm(sigjmp_buf* jump) {
     sigjmp_buf* outer = g_jump;
     g_jump = jump;
+    if (outer == nullptr) SetTimer(g_limit_ms);
     return outer;
 }
 
 void PortTrap::Disarm(sigjmp_buf* outer) {
+    if (outer == nullptr) SetTimer(0);
     g_jump = outer;
 }
 
@@ -202,6 +243,7 @@ PortTrap::~PortTrap() = default;
 uint64_t PortTrap::trapped_accesses() const {
     return 0;
 }
+void PortTrap::set_limit_ms(unsigned) {}
 sigjmp_buf* PortTrap::Arm(sigjmp_buf*) {
     return nullptr;
 }

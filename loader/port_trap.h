@@ -40,6 +40,10 @@ class PortTrap {
         return result;
     }
 
+    // A call that has not returned after this much host time is ended with an error.
+    static constexpr unsigned kDefaultLimitMs = 20000;
+    void set_limit_ms(unsigned ms);
+
     // From a service the image called into: leaves the running call with this error.
     [[noreturn]] static void Abandon(const std::string& reason);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "loader/hosted_library.h"
 #include "loader/pe_image.h"
 #include "tool_support.h"
 
@@ -202,6 +204,25 @@ TEST(HostedLibrary, TheX87StateADllLeavesIsReset) {
     auto lines = after.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].dump(), clean.Lines().at(0).dump());
+}
+
+// A call that never returns is ended after its time, with where it was; the library still
+// answers after it.
+TEST(HostedLibrary, ACallThatNeverReturnsIsEnded) {
+    SKIP_WITHOUT_PROBE();
+    board::Board board;
+    board::Board::Attachment attachment(board);
+    auto dll = loader::HostedLibrary::Load(RUZIRU_TRAP_PROBE);
+    dll->set_call_limit_ms(200);
+    try {
+        dll->Call(nullptr, 0x407, 0, nullptr);
+        ADD_FAILURE() << "the endless call returned";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("RUZIRU2 did not return within 200 ms"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(dll->Call(nullptr, 0, 0, nullptr), 228);
 }
 
 // A fault that is not a port access ends the tool with the offset of the faulting instruction

@@ -125,7 +125,7 @@ __asm__(
 static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide,
                                             FaultBreakpoint};
 
-/* RUZIRU2 itself, in assembly: functions 0x400 to 0x406 break the calling convention on
+/* RUZIRU2 itself, in assembly: functions 0x400 to 0x407 break the calling convention on
  * purpose, as a DLL built with a mistake would; any other goes to ProbeCall. */
 int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer);
 __asm__(
@@ -139,6 +139,7 @@ __asm__(
     "\tcmpl $0x404, %eax\n\tje 5f\n"
     "\tcmpl $0x405, %eax\n\tje 6f\n"
     "\tcmpl $0x406, %eax\n\tje 7f\n"
+    "\tcmpl $0x407, %eax\n\tje 8f\n"
     "\tjmp _ProbeCall@16\n"
     "1:\txorl %eax, %eax\n\tret\n"                           /* cdecl: the arguments left */
     "2:\txorl %eax, %eax\n\tret $12\n"                       /* three arguments removed */
@@ -147,7 +148,8 @@ __asm__(
     "5:\txorl %eax, %eax\n\tmovl %eax, %gs\n\tret $16\n"     /* GS cleared */
     "6:\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n" /* x87 full */
     "\tmovl $8, %eax\n\tret $16\n"
-    "7:\tcall 7b\n"); /* recursion without end */
+    "7:\tcall 7b\n"
+    "8:\tjmp 8b\n"); /* recursion without end */
 
 int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer) {
     (void)context;
