@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "file_cases.h"
 #include "tool_support.h"
 
 namespace {
@@ -118,6 +120,59 @@ TEST(ToolInvocation, EachScriptLineRunsOnceAndSaysWhatItSaved) {
     const auto traced_lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
     EXPECT_LE(traced_lines, accesses);
     EXPECT_GT(traced_lines, accesses * 9 / 10);
+}
+
+// stdout is known by what it is, not by its name: an output that names it is stdout, the store
+// may not be where it goes, and a closed stdout is refused before anything is opened.
+TEST(ToolInvocation, StdoutIsKnownByWhatItIs) {
+    ScratchDir dir;
+    const std::string out = (dir / "out").string();
+    const std::string store = (dir / "s.reg").string();
+    WriteFile(store, "");
+    struct Case {
+        const char* what;
+        std::string command;
+        const char* error;
+    };
+    const std::string tool = tool_support::Quoted(RUZIRU_TOOL_PATH);
+    const std::vector<Case> cases = {
+        {"a trace on stdout's fd under the JSON",
+         tool + " --json --trace /proc/self/fd/1 info >" + out, "stdout holds the JSON"},
+        {"two outputs on stdout", tool + " --trace - --vcd /proc/self/fd/1 info >" + out,
+         "both write to stdout"},
+        {"stdout appended to the store",
+         tool + " --registry " + store + " --trace - info >>" + store, "is where stdout goes"},
+        {"stdout closed", tool + " info >&-", "stdout is closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string err = (dir / "err").string();
+        const int raw = std::system((c.command + " 2>" + err).c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_NE(ReadFile(err).find(c.error), std::string::npos) << ReadFile(err);
+    }
+    EXPECT_EQ(ReadFile(store), "");
+    // A full stdout gives the message it gives without --json (a full device of the test's own).
+    const std::string full = (dir / "full").string();
+    if (!file_cases::MakeCharDevice(full, 7)) return;
+    for (const char* json_flag : {"", "--json "}) {
+        const std::string err = (dir / "err").string();
+        const std::string command = tool + " " + json_flag + "script " +
+                                    tool_support::Quoted((dir / "sc").string()) + " >" + full +
+                                    " 2>" + err;
+        WriteFile(dir / "sc", "info\ninfo\n");
+        ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+        EXPECT_EQ(ReadFile(err), "error: stdout: cannot write: No space left on device\n");
+    }
+}
+
+// C1 controls in a message are escaped as C0 ones are.
+TEST(ToolInvocation, C1ControlsAreEscaped) {
+    const auto run = RunTool({"script"},
+                             "set \xC2\x9B"
+                             "1m\n");
+    ExpectUsageError(run, "mode '\\u009b1m'");
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ std::string Escaped(std::string_view text, size_t limit) {
             out += "\\r";
         else if (c < 0x20 || c == 0x7F)
             out += fmt::format("\\x{:02x}", c);
+        // The C1 controls U+0080 to U+009F (0xC2 0x80 to 0xC2 0x9F) drive a terminal as the C0
+        // ones do.
+        else if (c == 0xC2 && i + 1 < text.size() &&
+                 static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[++i]));
         else
             out.push_back(static_cast<char>(c));
     }

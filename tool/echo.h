@@ -8,7 +8,8 @@
 
 namespace tool {
 
-// At most 60 characters of text, then "…"; control bytes as \n, \t, \r or \xNN.
+// At most 60 characters of text, then "…"; control bytes as \n, \t, \r or \xNN,
+// the C1 controls as \u0080 to \u009f.
 std::string Echo(std::string_view text);
 
 // A whole message as one line: control bytes escaped, at most 400 characters, then "…".

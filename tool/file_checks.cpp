@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -41,6 +44,28 @@ std::string Identity(const std::string& path) {
     return "path " + (error ? absolute : canonical).string();
 }
 
+// A character device that is no terminal (/dev/null): what is written there vanishes or goes
+// nowhere a reader sees, so any number of outputs may share it.
+bool Shareable(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return !terminal;
+}
+
+// What stdout is, compared by the file it writes to; nothing when it is shareable. Throws
+// when stdout is closed: the next file opened would take its place and get the output.
+std::optional<std::string> StdoutIdentity() {
+    struct stat info;
+    if (::fstat(STDOUT_FILENO, &info) != 0)
+        throw UsageError("stdout is closed: give it a file or /dev/null");
+    if (S_ISCHR(info.st_mode) && ::isatty(STDOUT_FILENO) == 0) return std::nullopt;
+    return fmt::format("inode {}:{}", info.st_dev, info.st_ino);
+}
+
 }  // namespace
 
 void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& uses, bool json) {
@@ -59,6 +84,18 @@ void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& 
     for (const FileUse& use : uses)
         add(use.option, use.path, use.output, use.line);
 
+    // A name of stdout (/dev/stdout, /proc/self/fd/1, the file it is redirected to) is stdout.
+    if (const std::optional<std::string> out = StdoutIdentity()) {
+        for (NamedFile& file : files) {
+            if (file.to_stdout || file.from_stdin || Identity(file.path) != *out) continue;
+            if (file.option != "--trace" && file.option != "--vcd" && file.option != "--svg")
+                throw UsageError(
+                    fmt::format("{} {} is where stdout goes: the output would be written into it",
+                                file.label, file.path));
+            file.to_stdout = true;
+        }
+    }
+
     std::vector<const NamedFile*> to_stdout;
     for (const NamedFile& file : files)
         if (file.to_stdout) to_stdout.push_back(&file);
@@ -66,13 +103,14 @@ void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& 
         throw UsageError(fmt::format("{} and {} both write to stdout (-): give one of them a file",
                                      to_stdout[0]->label, to_stdout[1]->label));
     if (!to_stdout.empty() && json)
-        throw UsageError(
-            fmt::format("{} -: stdout holds the JSON; give a file", to_stdout[0]->label));
+        throw UsageError(fmt::format("{} {}: stdout holds the JSON; give a file",
+                                     to_stdout[0]->label, to_stdout[0]->path));
 
     for (size_t i = 0; i < files.size(); ++i) {
         if (files[i].to_stdout || files[i].from_stdin) continue;
         for (size_t j = i + 1; j < files.size(); ++j) {
             if (files[j].to_stdout || files[j].from_stdin) continue;
+            if (Shareable(files[i].path)) continue;
             if (files[i].line != 0 && files[j].line != 0 && files[i].option == files[j].option)
                 continue;
             if (Identity(files[i].path) != Identity(files[j].path)) continue;

@@ -4,7 +4,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -126,7 +129,9 @@ CommandResult RunScript(Session& session, const ScriptArguments& arguments) {
             fmt::print("> {}\n", OneSafeLine(line.text));
             PrintResult(result, false);
         }
-        std::fflush(stdout);
+        // Output that cannot be written is lost for every later line too: stop at once.
+        if (std::fflush(stdout) != 0)
+            throw std::runtime_error(fmt::format("stdout: cannot write: {}", std::strerror(errno)));
         // A write that could not be saved is reported at its line; the script goes on to its
         // end, and then exits 2.
         if (ReportSaveFailures(result)) unsaved = true;
