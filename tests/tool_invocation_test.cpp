@@ -167,6 +167,31 @@ TEST(ToolInvocation, StdoutIsKnownByWhatItIs) {
     }
 }
 
+// An output may not be the store's lock or one of its temporary files, and a drawing that cannot
+// be written is found before anything runs: the store is left as it was.
+TEST(ToolInvocation, OutputsThatWouldHarmTheStoreOrCannotBeWrittenAreRefusedFirst) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"diagram 640x480x8 --svg .s.reg.lock", "the settings file's lock"},
+        {"diagram 640x480x8 --svg .s.reg.tmp-AbCdEf", "the settings file's temporary file"},
+        {"set 640x480x8\ndiagram 640x480x8 --svg gone/x.svg",
+         "line 2: --svg gone/x.svg: cannot write it: its directory does not exist"},
+    };
+    for (const auto& [script, error] : cases) {
+        SCOPED_TRACE(script);
+        ScratchDir dir;
+        const fs::path sc = dir / "sc";
+        WriteFile(sc, script + "\n");
+        const std::string cd = "cd " + tool_support::Quoted(dir.path().string()) + " && ";
+        const std::string command = cd + tool_support::Quoted(RUZIRU_TOOL_PATH) +
+                                    " --registry s.reg --number TvContrast=1 script sc 2>err";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_NE(ReadFile(dir / "err").find(error), std::string::npos) << ReadFile(dir / "err");
+        EXPECT_FALSE(fs::exists(dir / "s.reg"));
+    }
+}
+
 // C1 controls in a message are escaped as C0 ones are.
 TEST(ToolInvocation, C1ControlsAreEscaped) {
     const auto run = RunTool({"script"},

@@ -9,8 +9,12 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace tool {
@@ -24,6 +28,8 @@ struct NamedFile {
     bool to_stdout;   // "-" of an output
     bool from_stdin;  // "-" of an input
     size_t line;      // the script line that names it; 0: the command line
+
+    bool output() const { return option != "--registry" && option != "script"; }
 };
 
 // What makes two names the same file: its device and inode, or for a file still to be made
@@ -66,6 +72,41 @@ std::optional<std::string> StdoutIdentity() {
     return fmt::format("inode {}:{}", info.st_dev, info.st_ino);
 }
 
+// The directory a file is or will be made in, by device and inode, and its name there: what
+// tells a name of the store's lock from any other, whatever way the directory is reached.
+std::optional<std::pair<std::string, std::string>> Place(const std::string& path) {
+    std::string target;
+    try {
+        target = files::ResolveLinks(path);
+    } catch (const files::FileError&) {
+        return std::nullopt;
+    }
+    const std::filesystem::path file(target);
+    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+    struct stat info;
+    if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
+    return std::pair(fmt::format("{}:{}", info.st_dev, info.st_ino), file.filename().string());
+}
+
+// Why a drawing could not be written where it is to go, found before anything runs.
+std::optional<std::string> WhyNotWritable(const std::string& path) {
+    std::string target;
+    try {
+        target = files::ResolveLinks(path);
+    } catch (const files::FileError& e) {
+        return e.reason();
+    }
+    const std::filesystem::path file(target);
+    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "it is a directory";
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return "its directory does not exist";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return fmt::format("its directory is not writable: {}", std::strerror(errno));
+    return std::nullopt;
+}
+
 }  // namespace
 
 void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& uses, bool json) {
@@ -83,6 +124,27 @@ void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& 
     add("--vcd", options.vcd_path, true, 0);
     for (const FileUse& use : uses)
         add(use.option, use.path, use.output, use.line);
+
+    // An output is never the store's lock or one of its temporary files: replacing the lock
+    // would let a second writer in.
+    if (options.registry_path)
+        if (const auto store = Place(*options.registry_path))
+            for (const NamedFile& file : files) {
+                if (!file.output() || file.to_stdout) continue;
+                const auto place = Place(file.path);
+                if (!place || place->first != store->first) continue;
+                const bool lock = place->second == "." + store->second + ".lock";
+                if (lock || place->second.starts_with(files::TemporaryPrefix(store->second)))
+                    throw UsageError(
+                        fmt::format("{} {} is the settings file's {}: give another file",
+                                    file.label, file.path, lock ? "lock" : "temporary file"));
+            }
+    // A drawing that cannot be written is found before the first line runs, as arguments are.
+    for (const NamedFile& file : files)
+        if (file.option == "--svg" && !file.to_stdout)
+            if (const std::optional<std::string> why = WhyNotWritable(file.path))
+                throw UsageError(
+                    fmt::format("{} {}: cannot write it: {}", file.label, file.path, *why));
 
     // A name of stdout (/dev/stdout, /proc/self/fd/1, the file it is redirected to) is stdout.
     if (const std::optional<std::string> out = StdoutIdentity()) {
