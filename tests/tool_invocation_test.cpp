@@ -192,6 +192,16 @@ TEST(ToolInvocation, OutputsThatWouldHarmTheStoreOrCannotBeWrittenAreRefusedFirs
     }
 }
 
+// A long path is shortened in a message, not the reason after it.
+TEST(ToolInvocation, ALongPathKeepsItsReason) {
+    ScratchDir dir;
+    const std::string svg =
+        (dir / std::string(300, 'd') / std::string(200, 'e') / "x.svg").string();
+    const auto run = RunTool({"diagram", "640x480x8", "--svg", svg});
+    ExpectUsageError(run, "…");
+    EXPECT_TRUE(run.err.ends_with(": cannot write it: its directory does not exist\n")) << run.err;
+}
+
 // C1 controls in a message are escaped as C0 ones are.
 TEST(ToolInvocation, C1ControlsAreEscaped) {
     const auto run = RunTool({"script"},

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace tool {
 
@@ -47,8 +48,16 @@ std::string Echo(std::string_view text) {
     return Escaped(text, kEchoCharacters);
 }
 
+// A message names its file first and says what went wrong last, so a long one loses the middle
+// of what it names, never the reason at its end.
 std::string OneSafeLine(std::string_view text) {
-    return Escaped(text, kLineCharacters);
+    const std::string whole = Escaped(text, std::string::npos);
+    std::vector<size_t> starts;  // where each character begins
+    for (size_t i = 0; i < whole.size(); ++i)
+        if (!ContinuesCharacter(static_cast<unsigned char>(whole[i]))) starts.push_back(i);
+    if (starts.size() <= kLineCharacters) return whole;
+    const size_t kept = (kLineCharacters - 1) / 2;
+    return whole.substr(0, starts[kept]) + "…" + whole.substr(starts[starts.size() - kept]);
 }
 
 }  // namespace tool

@@ -12,7 +12,8 @@ namespace tool {
 // the C1 controls as \u0080 to \u009f.
 std::string Echo(std::string_view text);
 
-// A whole message as one line: control bytes escaped, at most 400 characters, then "…".
+// A whole message as one line: control bytes escaped, at most 400 characters; a longer one
+// keeps its start and its end (the reason) around a "…".
 std::string OneSafeLine(std::string_view text);
 
 }  // namespace tool

@@ -32,12 +32,30 @@ struct NamedFile {
     bool output() const { return option != "--registry" && option != "script"; }
 };
 
+// The directory a file is or will be made in, by device and inode, and its name there: what
+// tells a name of the store's lock from any other, whatever way the directory is reached.
+std::optional<std::pair<std::string, std::string>> Place(const std::string& path) {
+    std::string target;
+    try {
+        target = files::ResolveLinks(path);
+    } catch (const files::FileError&) {
+        return std::nullopt;
+    }
+    const std::filesystem::path file(target);
+    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+    struct stat info;
+    if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
+    return std::pair(fmt::format("{}:{}", info.st_dev, info.st_ino), file.filename().string());
+}
+
 // What makes two names the same file: its device and inode, or for a file still to be made
-// (perhaps through a link to it) the absolute path it will have.
+// (perhaps through a link to it, or through another mount of its directory) its directory's
+// device and inode and its name there, else the absolute path it will have.
 std::string Identity(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) == 0)
         return fmt::format("inode {}:{}", info.st_dev, info.st_ino);
+    if (const auto place = Place(path)) return fmt::format("in {} {}", place->first, place->second);
     std::string target;
     try {
         target = files::ResolveLinks(path);
@@ -70,22 +88,6 @@ std::optional<std::string> StdoutIdentity() {
         throw UsageError("stdout is closed: give it a file or /dev/null");
     if (S_ISCHR(info.st_mode) && ::isatty(STDOUT_FILENO) == 0) return std::nullopt;
     return fmt::format("inode {}:{}", info.st_dev, info.st_ino);
-}
-
-// The directory a file is or will be made in, by device and inode, and its name there: what
-// tells a name of the store's lock from any other, whatever way the directory is reached.
-std::optional<std::pair<std::string, std::string>> Place(const std::string& path) {
-    std::string target;
-    try {
-        target = files::ResolveLinks(path);
-    } catch (const files::FileError&) {
-        return std::nullopt;
-    }
-    const std::filesystem::path file(target);
-    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-    struct stat info;
-    if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
-    return std::pair(fmt::format("{}:{}", info.st_dev, info.st_ino), file.filename().string());
 }
 
 // Why a drawing could not be written where it is to go, found before anything runs.

@@ -96,7 +96,11 @@ int Run(const std::vector<std::string>& argv) {
     tool::CheckFiles(line.board, invocation.files, line.json);
     line.board.registry_only_read =
         invocation.only_reads_settings && line.board.numbers.empty() && line.board.texts.empty();
-    tool::Session session(std::move(line.board), line.json, line.library);
+    const bool json = line.json;
+    tool::Session session(std::move(line.board), json, line.library);
+    // Again now that the trace and the VCD exist: two names that only now show as one file
+    // (through a link or another mount made meanwhile) are refused before anything is written.
+    tool::CheckFiles(session.board().options(), invocation.files, json);
     ReportReplacedMemorySize(session.board());
     tool::CommandResult result = tool::RunInvocation(session, invocation, true);
     tool::PrintResult(result, line.json);
