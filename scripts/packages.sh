@@ -14,7 +14,7 @@ RUZIRU_PACKAGES_BUILD=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev l
 # The lint stage: the format check and the shell scripts' check.
 RUZIRU_PACKAGES_LINT=(clang-format shellcheck)
 # Tools the tests run.
-RUZIRU_PACKAGES_TEST=(sigrok-cli librsvg2-bin valgrind)
+RUZIRU_PACKAGES_TEST=(sigrok-cli librsvg2-bin valgrind strace)
 # The 32-bit build (needs the i386 architecture in dpkg).
 RUZIRU_PACKAGES_I386=(g++-multilib libgtest-dev:i386 libfmt-dev:i386 libxcvt-dev:i386)
 # The libFuzzer build.

@@ -760,7 +760,7 @@ TEST(ToolFiles, TheTemporaryIsPrivateUntilItHoldsTheFilesMode) {
     const std::string command =
         "cd " + dir.path().string() +
         " && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=openat -o calls " RUZIRU_TOOL_PATH
-        " --registry s.reg prop 8 33 5 >/dev/null";
+        " --registry s.reg prop 8 33 5 >out";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string calls = ReadFile(dir / "calls");
     const size_t at = calls.find(".s.reg.tmp-");
