@@ -14,6 +14,7 @@
 #include "board/settings_store.h"
 #include "fixture.h"
 #include "miniport/settings.h"
+#include "subprocess.h"
 
 namespace {
 
@@ -336,18 +337,12 @@ TEST_F(RegFileTest, FailedRewriteStoresNothing) {
 TEST_F(RegFileTest, ToolReportsACorruptFileWithItsLine) {
     const std::string path = PathOf("tool.reg");
     WriteFile(path, "Windows Registry Editor Version 5.00\r\n[K]\r\n\"A\"=dword:xyz\r\n");
-    const std::string command = std::string("'") + RUZIRU_TOOL_PATH + "' --registry '" + path +
-                                "' registry 2>&1 >/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof(chunk), pipe) != nullptr)
-        output += chunk;
-    int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(output.rfind("error: " + path + ":3: ", 0), 0u) << output;
+    const testing_support::Subprocess run =
+        testing_support::RunSubprocess({RUZIRU_TOOL_PATH, "--registry", path, "registry"});
+    ASSERT_EQ(run.signal_number, 0) << run.err;
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("error: " + path + ":3: ", 0), 0u) << run.err;
 }
 
 }  // namespace

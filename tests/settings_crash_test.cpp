@@ -2,12 +2,8 @@
 // through property calls into a .reg file, the tool is killed with SIGKILL at a random moment
 // (from a fixed seed), and then the file must still read and hold every write the tool had
 // reported as done. The next run starts from that file, so the kills pile up on one store.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -21,9 +17,8 @@
 
 #include "board/reg_file.h"
 #include "board/settings_store.h"
+#include "subprocess.h"
 #include "tool_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -88,60 +83,19 @@ struct ToolRun {
     Clock::duration took{};
 };
 
-// Runs the tool, reading its output as it comes, and kills it once the delay has passed.
+// Runs the tool and kills it once the delay has passed; what it wrote to stdout by then is kept.
 ToolRun RunAndKill(const std::vector<std::string>& args, Clock::duration delay) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-    std::vector<char*> argv;
-    std::string tool = RUZIRU_TOOL_PATH;
-    argv.push_back(tool.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
+    std::vector<std::string> argv{RUZIRU_TOOL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testing_support::SubprocessOptions options;
+    options.time_limit = delay;
     const Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fds[1]);
-    if (spawned != 0) {
-        close(pipe_fds[0]);
-        throw std::runtime_error("cannot start the tool");
-    }
-
+    const testing_support::Subprocess done = testing_support::RunSubprocess(argv, options);
     ToolRun run;
-    char chunk[4096];
-    bool open = true;
-    const Clock::time_point deadline = start + delay;
-    while (open && Clock::now() < deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-        timespec wait{static_cast<time_t>(left.count() / 1000000000),
-                      static_cast<long>(left.count() % 1000000000)};
-        pollfd fd{pipe_fds[0], POLLIN, 0};
-        if (ppoll(&fd, 1, &wait, nullptr) <= 0) continue;
-        const ssize_t n = read(pipe_fds[0], chunk, sizeof chunk);
-        if (n <= 0)
-            open = false;
-        else
-            run.out.append(chunk, static_cast<size_t>(n));
-    }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
     run.took = Clock::now() - start;
-    for (ssize_t n; (n = read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
-        run.out.append(chunk, static_cast<size_t>(n));
-    close(pipe_fds[0]);
-    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    run.out = done.out;
+    run.killed = done.signal_number == SIGKILL;
+    run.exit_status = done.status;
     return run;
 }
 

@@ -22,7 +22,8 @@
 namespace testing_support {
 
 struct Subprocess {
-    int status = -1;  // the exit status; -1 when a signal ended it (a crash) or it was killed
+    int status = -1;        // the exit status; -1 when a signal ended it (a crash, or the kill)
+    int signal_number = 0;  // the signal that ended it; 0 when it exited
     bool timed_out = false;
     std::string out;
     std::string err;
@@ -30,7 +31,8 @@ struct Subprocess {
 
 struct SubprocessOptions {
     std::string stdin_text;
-    int seconds = 300;
+    // How long it may run before its group is killed; also a way to kill it at a chosen moment.
+    std::chrono::steady_clock::duration time_limit = std::chrono::minutes(5);
 };
 
 inline Subprocess RunSubprocess(const std::vector<std::string>& argv,
@@ -66,7 +68,7 @@ inline Subprocess RunSubprocess(const std::vector<std::string>& argv,
     setpgid(pid, pid);
 
     Subprocess run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
+    const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -79,7 +81,8 @@ inline Subprocess RunSubprocess(const std::vector<std::string>& argv,
     }
     // Whatever the program left behind in its group goes with it.
     kill(-pid, SIGKILL);
-    if (!run.timed_out && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal_number = WTERMSIG(status);
     auto read = [](const std::string& path) {
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
