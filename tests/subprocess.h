@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ struct Subprocess {
     int status = -1;        // the exit status; -1 when a signal ended it (a crash, or the kill)
     int signal_number = 0;  // the signal that ended it; 0 when it exited
     bool timed_out = false;
+    long max_rss_kib = 0;  // the program's peak resident memory
     std::string out;
     std::string err;
 };
@@ -70,11 +72,12 @@ inline Subprocess RunSubprocess(const std::vector<std::string>& argv,
     Subprocess run;
     const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
             run.timed_out = true;
             kill(-pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -83,6 +86,7 @@ inline Subprocess RunSubprocess(const std::vector<std::string>& argv,
     kill(-pid, SIGKILL);
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal_number = WTERMSIG(status);
+    run.max_rss_kib = usage.ru_maxrss;
     auto read = [](const std::string& path) {
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "file_cases.h"
+#include "subprocess.h"
 #include "tool_support.h"
 
 // The case tables leave trailing fields at their defaults.
@@ -792,21 +793,12 @@ TEST(ToolFiles, TheStoreStaysWithinWhatCanBeReadBack) {
     // 16 MiB of blank lines: the tool's peak memory stays near the file's size.
     WriteFile(dir / "blank.reg",
               "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Board]\n" + std::string((16u << 20) - 64, '\n'));
-    const std::string listing = (dir / "registry.out").string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::execl(RUZIRU_TOOL_PATH, RUZIRU_TOOL_PATH, "--registry", (dir / "blank.reg").c_str(),
-                "registry", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const testing_support::Subprocess listing = testing_support::RunSubprocess(
+        {RUZIRU_TOOL_PATH, "--registry", (dir / "blank.reg").string(), "registry"});
+    ASSERT_FALSE(listing.timed_out);
+    EXPECT_EQ(listing.status, 0);
     if (!RUZIRU_SANITIZED) {
-        EXPECT_LT(usage.ru_maxrss, 120 * 1024) << "KiB";  // 783 MB before
+        EXPECT_LT(listing.max_rss_kib, 120 * 1024) << "KiB";  // 783 MB before
     }
 }
 
