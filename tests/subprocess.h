@@ -34,6 +34,7 @@ struct Subprocess {
 struct SubprocessOptions {
     std::string stdin_text;
     // How long it may run before its group is killed; also a way to kill it at a chosen moment.
+    std::filesystem::path directory = {};  // where it runs; empty: where the tests run
     std::chrono::steady_clock::duration time_limit = std::chrono::minutes(5);
 };
 
@@ -64,6 +65,7 @@ inline Subprocess RunSubprocess(const std::vector<std::string>& argv,
             if (fds[target] < 0 || dup2(fds[target], target) < 0) _exit(127);
         for (int fd : fds)
             if (fd > 2) close(fd);
+        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(127);
         execvp(args[0], args.data());
         _exit(127);
     }

@@ -758,11 +758,13 @@ TEST(ToolFiles, TheTemporaryIsPrivateUntilItHoldsTheFilesMode) {
     ScratchDir dir;
     Store(dir.path());
     fs::permissions(dir / "s.reg", static_cast<fs::perms>(0644));
-    const std::string command =
-        "cd " + dir.path().string() +
-        " && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=openat -o calls " RUZIRU_TOOL_PATH
-        " --registry s.reg prop 8 33 5 >out";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    testing_support::SubprocessOptions options;
+    options.directory = dir.path();
+    const testing_support::Subprocess traced = testing_support::RunSubprocess(
+        {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-e", "trace=openat", "-o", "calls",
+         RUZIRU_TOOL_PATH, "--registry", "s.reg", "prop", "8", "33", "5"},
+        options);
+    ASSERT_EQ(traced.status, 0) << traced.err;
     const std::string calls = ReadFile(dir / "calls");
     const size_t at = calls.find(".s.reg.tmp-");
     ASSERT_NE(at, std::string::npos) << calls;
