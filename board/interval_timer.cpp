@@ -78,17 +78,43 @@ uint16_t IntervalTimer::counting_down() const {
     }
 }
 
-bool IntervalTimer::refresh_toggle() const {
-    return refresh_toggle_at(board_.now_ns());
-}
-
 // The requests so far are floor(ticks / 18) = floor(ns x 1,193,182 / 18e9), which is
 // floor(ns x 596,591 / 9e9): one product and one division by a constant while the product fits
 // in 64 bits (8.5 hours of virtual time).
+namespace {
+constexpr uint64_t kRefreshNumerator = IntervalTimer::kInputHz / 2;
+constexpr uint64_t kRefreshDenominator = IntervalTimer::kRefreshTicks * 1000000000 / 2;
+// A step below this keeps its product with the numerator in 32 bits and adds less than one
+// denominator to the remainder.
+constexpr uint64_t kRefreshStepLimitNs = 4096;
+static_assert((kRefreshStepLimitNs - 1) * kRefreshNumerator <= UINT32_MAX);
+static_assert((kRefreshStepLimitNs - 1) * kRefreshNumerator < kRefreshDenominator);
+}  // namespace
+
+bool IntervalTimer::refresh_toggle() const {
+    const uint64_t ns = board_.now_ns();
+    if (ns >= refresh_ns_ && ns - refresh_ns_ < kRefreshStepLimitNs) [[likely]] {
+        const auto step = static_cast<uint32_t>(ns - refresh_ns_);
+        refresh_remainder_ += uint64_t{step * static_cast<uint32_t>(kRefreshNumerator)};
+        if (refresh_remainder_ >= kRefreshDenominator) {
+            refresh_remainder_ -= kRefreshDenominator;
+            refresh_odd_ = !refresh_odd_;
+        }
+        refresh_ns_ = ns;
+        return refresh_odd_;
+    }
+    if (ns > UINT64_MAX / kRefreshNumerator) return refresh_toggle_at(ns);
+    const uint64_t product = ns * kRefreshNumerator;
+    const uint64_t requests = product / kRefreshDenominator;
+    refresh_ns_ = ns;
+    refresh_remainder_ = product - requests * kRefreshDenominator;
+    refresh_odd_ = requests % 2 != 0;
+    return refresh_odd_;
+}
+
 bool IntervalTimer::refresh_toggle_at(uint64_t ns) {
-    constexpr uint64_t kNumerator = kInputHz / 2;
-    constexpr uint64_t kDenominator = kRefreshTicks * kNsPerSecond / 2;
-    if (ns <= UINT64_MAX / kNumerator) return (ns * kNumerator / kDenominator) % 2 != 0;
+    if (ns <= UINT64_MAX / kRefreshNumerator)
+        return (ns * kRefreshNumerator / kRefreshDenominator) % 2 != 0;
     return (ticks_in(ns) / kRefreshTicks) % 2 != 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "board/fixed_point.h"
 #include "board/options.h"
 #include "board/port_device.h"
 
@@ -95,21 +96,17 @@ class IntervalTimer final : public PortDevice {
     static constexpr uint64_t kNsPerSecond = 1000000000;
     // 2^64 x kInputHz / 1e9, rounded up. Below 2^35 ns (34 s; the delays restart the count
     // every few hundred microseconds) the rounding adds less than the least fraction of a tick
-    // that ns x kInputHz / 1e9 can have, so one multiply gives the exact floor. The 32-bit
-    // build, without a 128-bit type, divides.
+    // that ns x kInputHz / 1e9 can have, so one multiply gives the exact floor.
     static constexpr uint64_t kScaledTicksLimitNs = uint64_t{1} << 35;
-#ifdef __SIZEOF_INT128__
-    static constexpr uint64_t kTicksPerNsScaled =
-        static_cast<uint64_t>((static_cast<unsigned __int128>(kInputHz) << 64) / kNsPerSecond) + 1;
+    static constexpr uint64_t kTicksPerNsScaled = scaled_fraction(kInputHz, kNsPerSecond) + 1;
     static uint64_t scaled_ticks(uint64_t ns) {
+#ifdef __SIZEOF_INT128__
         return static_cast<uint64_t>((static_cast<unsigned __int128>(ns) * kTicksPerNsScaled) >>
                                      64);
-    }
 #else
-    static uint64_t scaled_ticks(uint64_t ns) {
-        return ticks_in_split(ns);
-    }
+        return multiply_high(ns, kTicksPerNsScaled);
 #endif
+    }
     // Split so that the product never leaves 64 bits, however long the board has run.
     static uint64_t ticks_in_split(uint64_t ns);
 
@@ -163,6 +160,12 @@ class IntervalTimer final : public PortDevice {
     mutable uint32_t phase_period_ = 0;
     mutable uint64_t phase_ticks_ = 0;
     mutable uint32_t phase_ = 0;
+    // The refresh requests at refresh_ns_, floor(ns x kInputHz / 18e9), carried forward as
+    // their parity and the product's remainder: the next reading, a bus access or two later,
+    // adds its step to the remainder with no 64-bit division.
+    mutable uint64_t refresh_ns_ = 0;
+    mutable uint64_t refresh_remainder_ = 0;
+    mutable bool refresh_odd_ = false;
 };
 
 }  // namespace board

@@ -14,6 +14,7 @@
 
 #include "board/board.h"
 #include "board/display_timing.h"
+#include "board/fixed_point.h"
 #include "board/interval_timer.h"
 #include "board/register_window.h"
 #include "board/synthesiser_search.h"
@@ -77,6 +78,31 @@ TEST(BoardFastPaths, NearestSynthesiserSettingIsTheFirstNearestOfAllSettings) {
     }
 }
 
+// The 64-bit fractions of the clock arithmetic, worked from 32-bit products, against values
+// known by hand and, where the compiler has one, the 128-bit product.
+TEST(BoardFastPaths, FixedPointProductsAreExact) {
+    static_assert(board::scaled_fraction(1, 2) == uint64_t{1} << 63);
+    static_assert(board::scaled_fraction(1, 3) == 0x5555555555555555);
+    static_assert(board::scaled_fraction(999999999, 1000000000) == 0xFFFFFFFBB47D05F6);
+    struct Case {
+        uint64_t a, b, high;
+    };
+    for (const Case c : {Case{0, UINT64_MAX, 0}, Case{uint64_t{1} << 32, uint64_t{1} << 32, 1},
+                         Case{UINT64_MAX, UINT64_MAX, UINT64_MAX - 1}, Case{UINT64_MAX, 2, 1},
+                         Case{0xFFFFFFFF, 0xFFFFFFFF, 0},
+                         Case{0x123456789ABCDEF0, 0x0FEDCBA987654321, 0x0121FA00AD77D742}})
+        EXPECT_EQ(board::multiply_high(c.a, c.b), c.high) << c.a << " x " << c.b;
+#ifdef __SIZEOF_INT128__
+    uint64_t x = 0x9E3779B97F4A7C15;
+    for (int i = 0; i < 100000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const uint64_t y = x * 0xD1B54A32D192ED03 >> (i % 64);
+        ASSERT_EQ(board::multiply_high(x, y),
+                  static_cast<uint64_t>(static_cast<unsigned __int128>(x) * y >> 64));
+    }
+#endif
+}
+
 // Input clocks in a time: the floor of ns x 1,193,182 / 1e9, also where the fraction is at its
 // largest (ns x 596,591 one below a multiple of 5e8) just under and over 2^35 ns; and the
 // refresh requests in it, one every 18 clocks.
@@ -104,6 +130,30 @@ TEST(BoardFastPaths, TicksAndRefreshesInATimeAreTheFloorOfItsClocks) {
         ASSERT_EQ(board::IntervalTimer::refresh_toggle_at(ns), exact(ns) / 18 % 2 != 0)
             << ns << " ns";
     }
+}
+
+// The refresh bit carried forward from one reading to the next, at steps below, at and over the
+// longest it carries, and across the point where its product leaves 64 bits, against the floor.
+TEST(BoardFastPaths, RefreshToggleCarriedForwardIsTheFloorOfItsClocks) {
+    board::Board b;
+    auto step = [&b](uint64_t ns) {
+        b.advance_ns(ns);
+        ASSERT_EQ(b.timer().refresh_toggle(), board::IntervalTimer::refresh_toggle_at(b.now_ns()))
+            << b.now_ns() << " ns";
+    };
+    for (uint64_t ns : {0, 1, 837, 4095, 4096, 4097, 15085, 15086, 1000000})
+        step(ns);
+    uint64_t x = 0x2545F4914F6CDD1D;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        step(x % 64 == 0 ? x % 100000000 : x % 4200);
+    }
+    const uint64_t product_limit = UINT64_MAX / (board::IntervalTimer::kInputHz / 2);
+    step(product_limit - 3 - b.now_ns());
+    for (int i = 0; i < 6; ++i)
+        step(1);
+    for (int i = 0; i < 20; ++i)
+        step(100000000);
 }
 
 // Counter readings and the output at steps short and long against the count since the load:
