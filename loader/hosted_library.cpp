@@ -18,6 +18,7 @@
 
 #include "board/board.h"
 #include "loader/call_guard.h"
+#include "loader/patched_access.h"
 #include "loader/port_instruction.h"
 #include "platform/platform.h"
 #include "ruziru/ruziru.h"
@@ -82,12 +83,17 @@ void* ServiceFor(const PeImport& import, const std::string& path) {
 // board's own platform functions answer.
 class AttachedBoard final : public PortBus {
   public:
-    uint32_t In(uint16_t port, unsigned bits) override {
+    // Inlined into the functions patched sites call, as the platform functions are for the
+    // built-in library.
+    [[gnu::always_inline]] uint32_t In(uint16_t port, unsigned bits) override {
         board::Board* board = board::Board::attached();
         return board != nullptr ? board->in(port, bits) : PortMask(bits);
     }
-    void Out(uint16_t port, unsigned bits, uint32_t value) override {
+    [[gnu::always_inline]] void Out(uint16_t port, unsigned bits, uint32_t value) override {
         if (board::Board* board = board::Board::attached()) board->out(port, bits, value);
+    }
+    const PatchedAccessTable& patched_access() const override {
+        return PatchedAccessFor<AttachedBoard>();
     }
 };
 AttachedBoard g_attached_board;

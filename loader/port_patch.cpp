@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
+#include "loader/patched_access.h"
 #include "loader/port_trap.h"
 
 namespace loader {
@@ -50,6 +52,17 @@ unsigned PaddingAt(const uint8_t* code, size_t room) {
 
 }  // namespace
 
+const PatchedAccessTable& PortBus::patched_access() const {
+    return PatchedAccessFor<PortBus>();
+}
+
+void AbandonPatchedAccess(const std::exception& failure) {
+    // Copied out of the exception, which is gone by the time the trap leaves the call.
+    static char reason[512];
+    std::snprintf(reason, sizeof reason, "%s", failure.what());
+    PortTrap::Abandon(reason);
+}
+
 bool PatchableSite(const uint8_t* code, size_t room, PortSite& site) {
     if (!DecodePortInstruction(code, room, site.instruction)) return false;
     size_t at = site.instruction.length;
@@ -80,46 +93,23 @@ bool PatchableSite(const uint8_t* code, size_t room, PortSite& site) {
 
 namespace loader {
 
-// The access as the thunk makes it, worked out when the site is patched.
-struct PortPatcher::Thunk {
-    PortBus* bus;
-    uint32_t mask;
-    unsigned bits;
-    uint16_t port;
-    bool port_in_dx;
-    bool input;
+struct PortPatcher::PatchedSite {
     uintptr_t at;
-    PortSite site;
+    PortSite form;
 };
 
 namespace {
 
-constexpr size_t kThunkSize = 64;
+constexpr size_t kThunkSize = 128;
 
-char g_failure[512];
-
-// A failure on the board, kept out of the way of the access: the exception must be done with
-// before the trap leaves the call, which it does past every frame of the image.
-__attribute__((noinline, cold)) void NoteFailure(const char* what) {
-    std::snprintf(g_failure, sizeof g_failure, "%s", what);
+uintptr_t AccessFor(const PatchedAccessTable& table, const PortInstruction& p) {
+    const unsigned width = p.bits == 8 ? 0 : p.bits == 16 ? 1 : 2;
+    return p.input ? table.in[width] : table.out[width];
 }
 
-// What a thunk runs: the access, with the port from EDX or the instruction, the value from EAX;
-// the new EAX back. Code built for Windows keeps the stack 4-byte aligned only. A failure on
-// the board cannot unwind through the image's frames, so it leaves the call by the trap.
-__attribute__((cdecl, force_align_arg_pointer)) uint32_t PatchedAccess(
-    const PortPatcher::Thunk* thunk, uint32_t edx, uint32_t eax) {
-    try {
-        const auto port = static_cast<uint16_t>(thunk->port_in_dx ? edx : thunk->port);
-        if (!thunk->input) {
-            thunk->bus->Out(port, thunk->bits, eax & thunk->mask);
-            return eax;
-        }
-        return (eax & ~thunk->mask) | (thunk->bus->In(port, thunk->bits) & thunk->mask);
-    } catch (const std::exception& e) {
-        NoteFailure(e.what());
-    }
-    PortTrap::Abandon(g_failure);
+void Put(uint8_t*& out, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes)
+        *out++ = b;
 }
 
 void Put32(uint8_t*& out, uint32_t value) {
@@ -131,38 +121,45 @@ uint32_t Relative(const uint8_t* after, uintptr_t target) {
     return static_cast<uint32_t>(target - reinterpret_cast<uintptr_t>(after));
 }
 
-// pushfd; cld; push ecx; push edx; push eax; push edx; push thunk; call PatchedAccess;
-// add esp,12: the access, direction clear for the C++ code. Then the image's flags back as an
-// in/out leaves them, without the slow popfd: the direction flag set again if it was
-// (test [esp+8],0x400; jz; std), the overflow flag from bit 11 (mov edx,[esp+8]; mov cl,dh;
-// shl cl,4; add cl,0x80 overflows exactly when it was set), the five others by sahf from the
-// low byte (mov dh,dl; xchg eax,edx; sahf; xchg eax,edx). pop edx; pop ecx; lea esp,[esp+4]
-// (no flag changes); ret or ret imm16.
-void WriteThunk(uint8_t* code, const PortPatcher::Thunk& thunk) {
-    constexpr uint8_t kEnter[] = {0x9C, 0xFC, 0x51, 0x52, 0x50, 0x52, 0x68};
-    constexpr uint8_t kLeave[] = {
-        0x83, 0xC4, 0x0C,                                // add esp,12
-        0xF7, 0x44, 0x24, 0x08, 0x00, 0x04, 0x00, 0x00,  // test dword [esp+8],0x400
-        0x74, 0x01, 0xFD,                                // jz +1; std
-        0x8B, 0x54, 0x24, 0x08,                          // mov edx,[esp+8]
-        0x88, 0xF1, 0xC0, 0xE1, 0x04, 0x80, 0xC1, 0x80,  // mov cl,dh; shl cl,4; add cl,0x80
-        0x88, 0xD6, 0x92, 0x9E, 0x92,                    // mov dh,dl; xchg; sahf; xchg
-        0x5A, 0x59, 0x8D, 0x64, 0x24, 0x04,              // pop edx; pop ecx; lea esp,[esp+4]
-    };
+// The image's code keeps the stack 4-byte aligned only, and the C++ code wants 16: the thunk
+// keeps the flags, ECX and EDX, aligns the stack under EBP and calls the bus's access with the
+// bus in ECX and, for an instruction with an immediate port, the port in EDX.
+// pushfd; cld; push ecx; push edx; [mov edx,port]; push ebp; mov ebp,esp; and esp,-16;
+// mov ecx,bus; call access; mov esp,ebp; pop ebp.
+// Then the image's flags back as an in/out leaves them, without the slow popfd: the direction
+// flag set again if it was (test [esp+8],0x400; jz; std), the overflow flag from bit 11
+// (mov edx,[esp+8]; mov cl,dh; shl cl,4; add cl,0x80 overflows exactly when it was set), the
+// five others by sahf from the low byte (mov dh,dl; xchg eax,edx; sahf; xchg eax,edx).
+// pop edx; pop ecx; lea esp,[esp+4] (no flag changes); ret or ret imm16.
+void WriteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bus,
+                const PatchedAccessTable& access) {
+    const PortInstruction& p = site.form.instruction;
     uint8_t* out = code;
-    for (uint8_t b : kEnter)
-        *out++ = b;
-    Put32(out, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&thunk)));
+    Put(out, {0x9C, 0xFC, 0x51, 0x52});
+    if (!p.port_in_dx) {
+        *out++ = 0xBA;
+        Put32(out, p.immediate_port);
+    }
+    Put(out, {0x55, 0x89, 0xE5, 0x83, 0xE4, 0xF0, 0xB9});
+    Put32(out, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&bus)));
     *out++ = 0xE8;
-    Put32(out, Relative(out + 4, reinterpret_cast<uintptr_t>(&PatchedAccess)));
-    for (uint8_t b : kLeave)
-        *out++ = b;
-    if (thunk.site.return_length == 1) {
+    Put32(out, Relative(out + 4, AccessFor(access, p)));
+    Put(out,
+        {
+            0x89, 0xEC, 0x5D,                                // mov esp,ebp; pop ebp
+            0xF7, 0x44, 0x24, 0x08, 0x00, 0x04, 0x00, 0x00,  // test dword [esp+8],0x400
+            0x74, 0x01, 0xFD,                                // jz +1; std
+            0x8B, 0x54, 0x24, 0x08,                          // mov edx,[esp+8]
+            0x88, 0xF1, 0xC0, 0xE1, 0x04, 0x80, 0xC1, 0x80,  // mov cl,dh; shl cl,4; add cl,0x80
+            0x88, 0xD6, 0x92, 0x9E, 0x92,                    // mov dh,dl; xchg; sahf; xchg
+            0x5A, 0x59, 0x8D, 0x64, 0x24, 0x04,              // pop edx; pop ecx; lea esp,[esp+4]
+        });
+    if (site.form.return_length == 1) {
         *out++ = kReturn;
     } else {
         *out++ = kReturnImmediate;
-        *out++ = static_cast<uint8_t>(thunk.site.return_bytes);
-        *out++ = static_cast<uint8_t>(thunk.site.return_bytes >> 8);
+        *out++ = static_cast<uint8_t>(site.form.return_bytes);
+        *out++ = static_cast<uint8_t>(site.form.return_bytes >> 8);
     }
 }
 
@@ -172,40 +169,33 @@ size_t PageSize() {
 
 }  // namespace
 
-PortPatcher::PortPatcher(PortBus& bus) : bus_(bus) {
+PortPatcher::PortPatcher(PortBus& bus) : bus_(bus), access_(bus.patched_access()) {
     void* page = mmap(nullptr, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) throw std::runtime_error("no memory for the port thunks");
     page_ = static_cast<uint8_t*>(page);
     capacity_ = PageSize() / kThunkSize;
-    thunks_ = new Thunk[capacity_];
+    sites_ = new PatchedSite[capacity_];
 }
 
 PortPatcher::~PortPatcher() {
     munmap(page_, PageSize());
-    delete[] thunks_;
+    delete[] sites_;
 }
 
 uintptr_t PortPatcher::site(size_t i) const {
-    return thunks_[i].at;
+    return sites_[i].at;
 }
 
 bool PortPatcher::Patch(uintptr_t at, const CodeRegion& region) {
     if (count_ == capacity_ || at < region.begin || at >= region.end) return false;
-    Thunk& thunk = thunks_[count_];
-    if (!PatchableSite(reinterpret_cast<const uint8_t*>(at), region.end - at, thunk.site))
+    PatchedSite& site = sites_[count_];
+    if (!PatchableSite(reinterpret_cast<const uint8_t*>(at), region.end - at, site.form))
         return false;
-    const PortInstruction& p = thunk.site.instruction;
-    thunk.bus = &bus_;
-    thunk.mask = PortMask(p.bits);
-    thunk.bits = p.bits;
-    thunk.port = p.immediate_port;
-    thunk.port_in_dx = p.port_in_dx;
-    thunk.input = p.input;
-    thunk.at = at;
+    site.at = at;
     uint8_t* code = page_ + count_ * kThunkSize;
     const size_t page = PageSize();
     if (mprotect(page_, page, PROT_READ | PROT_WRITE) != 0) return false;
-    WriteThunk(code, thunk);
+    WriteThunk(code, site, bus_, access_);
     if (mprotect(page_, page, PROT_READ | PROT_EXEC) != 0) return false;
 
     // The site's pages writable, not executable, for the five bytes; then as they were.
@@ -229,9 +219,9 @@ bool PortPatcher::Patch(uintptr_t at, const CodeRegion& region) {
 
 namespace loader {
 
-struct PortPatcher::Thunk {};
+struct PortPatcher::PatchedSite {};
 
-PortPatcher::PortPatcher(PortBus& bus) : bus_(bus) {
+PortPatcher::PortPatcher(PortBus& bus) : bus_(bus), access_{} {
     throw std::runtime_error("port sites are patched only in the i386 build");
 }
 PortPatcher::~PortPatcher() = default;

@@ -53,11 +53,12 @@ class PortPatcher {
     // The start of patched site i in the image's memory.
     uintptr_t site(size_t i) const;
 
-    struct Thunk;  // a site's descriptor, which its thunk hands to the access
+    struct PatchedSite;  // where a site is, and its form
 
   private:
     PortBus& bus_;
-    Thunk* thunks_ = nullptr;
+    const PatchedAccessTable access_;  // taken from the bus here, not in the signal handler
+    PatchedSite* sites_ = nullptr;
     uint8_t* page_ = nullptr;
     size_t capacity_ = 0;
     size_t count_ = 0;

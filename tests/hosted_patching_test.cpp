@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
 #include "loader/hosted_library.h"
+#include "loader/patched_access.h"
 #include "loader/pe_image.h"
 #include "ruziru/ruziru.h"
 #include "tool_support.h"
@@ -98,6 +100,62 @@ TEST(HostedPatching, AfterTheFirstCallsNoAccessTraps) {
     EXPECT_EQ(trapped.dll->trapped_accesses(), trapped.bus.accesses);
     EXPECT_GT(trapped.bus.accesses, 10000u);
     EXPECT_TRUE(trapped.dll->patched_sites().empty());
+}
+
+// A bus that breaks at one access, reached from the patched sites without a virtual call.
+class BreakingBus final : public loader::PortBus {
+  public:
+    explicit BreakingBus(board::Board& board) : board_(board) {}
+    uint32_t In(uint16_t port, unsigned bits) override {
+        Count();
+        return board_.in(port, bits);
+    }
+    void Out(uint16_t port, unsigned bits, uint32_t value) override {
+        Count();
+        board_.out(port, bits, value);
+    }
+    const loader::PatchedAccessTable& patched_access() const override {
+        return loader::PatchedAccessFor<BreakingBus>();
+    }
+    uint64_t accesses = 0;
+    uint64_t breaks_at = UINT64_MAX;
+
+  private:
+    void Count() {
+        if (++accesses == breaks_at) throw std::runtime_error("the bus broke");
+    }
+    board::Board& board_;
+};
+
+// A failure on the bus during a patched access ends the call with its error, past the image's
+// frames, and the next call runs through the same thunks.
+TEST(HostedPatching, AFailureOnTheBusEndsThePatchedCall) {
+    SKIP_WITHOUT_DLL();
+    board::Board board;
+    board::Board::Attachment attachment(board);
+    BreakingBus bus(board);
+    auto dll = HostedLibrary::Load(RUZIRU_NT_LIBRARY, HostedLibrary::PortSites::kPatched, &bus);
+    std::vector<uint64_t> context(
+        static_cast<size_t>(dll->Call(nullptr, RuziruGetContextSize, 0, nullptr)), 0);
+    auto call = [&](uint32_t function, void* buffer) {
+        return dll->Call(reinterpret_cast<TimingContext*>(context.data()), function, 0, buffer);
+    };
+    InitRecord init{0, 0, board::Board::kMiniportHandle, 0};
+    ASSERT_EQ(call(RuziruInitialise, &init), RuziruInitialised);
+    ModeRequest request{640, 480, 8, 0, 0, 0, 60, 0};
+    ASSERT_EQ(call(RuziruSetMode, &request), 0);
+    const uint64_t trapped = dll->trapped_accesses();
+
+    bus.breaks_at = bus.accesses + 1000;
+    try {
+        call(RuziruSetMode, &request);
+        ADD_FAILURE() << "the call returned";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the bus broke"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(bus.accesses, bus.breaks_at);
+    EXPECT_EQ(dll->trapped_accesses(), trapped) << "the failing access did not trap";
+    EXPECT_EQ(call(RuziruSetMode, &request), 0);
 }
 
 uint32_t Word(const std::string& file, size_t at) {

@@ -1,0 +1,56 @@
+// What a patched port site calls: one function for each direction and width, made for one bus
+// type. Made for a final bus type, the calls to In and Out need no virtual call and are inlined
+// into the function the thunk calls; made for PortBus itself, they are virtual. The thunk puts
+// the value in EAX, the port in EDX and the bus in ECX, and takes the new EAX back: the 32-bit
+// build passes them in those registers (regparm 3). An `in` changes only the low `bits` of EAX,
+// as the instruction does.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+#include "loader/port_bus.h"
+#include "loader/port_instruction.h"
+
+#if defined(__i386__)
+#define LOADER_PATCHED_ACCESS __attribute__((regparm(3)))
+#else
+#define LOADER_PATCHED_ACCESS
+#endif
+
+namespace loader {
+
+// A failure on the bus cannot unwind through the image's frames: it leaves the call by the
+// trap, once the exception is done with.
+[[noreturn]] void AbandonPatchedAccess(const std::exception& failure);
+
+template <typename Bus, bool kInput, unsigned kBits>
+LOADER_PATCHED_ACCESS uint32_t PatchedAccess(uint32_t eax, uint32_t edx, PortBus* bus) {
+    constexpr uint32_t kMask = PortMask(kBits);
+    try {
+        Bus& on = static_cast<Bus&>(*bus);
+        const auto port = static_cast<uint16_t>(edx);
+        if constexpr (kInput) {
+            return (eax & ~kMask) | (on.In(port, kBits) & kMask);
+        } else {
+            on.Out(port, kBits, eax & kMask);
+            return eax;
+        }
+    } catch (const std::exception& e) {
+        AbandonPatchedAccess(e);
+    }
+}
+
+template <typename Bus>
+const PatchedAccessTable& PatchedAccessFor() {
+    auto address = [](auto function) { return reinterpret_cast<uintptr_t>(function); };
+    static const PatchedAccessTable table = {
+        {address(&PatchedAccess<Bus, true, 8>), address(&PatchedAccess<Bus, true, 16>),
+         address(&PatchedAccess<Bus, true, 32>)},
+        {address(&PatchedAccess<Bus, false, 8>), address(&PatchedAccess<Bus, false, 16>),
+         address(&PatchedAccess<Bus, false, 32>)},
+    };
+    return table;
+}
+
+}  // namespace loader
