@@ -17,6 +17,8 @@ RUZIRU_PACKAGES_LINT=(clang-format shellcheck)
 RUZIRU_PACKAGES_TEST=(sigrok-cli librsvg2-bin valgrind strace)
 # The 32-bit build (needs the i386 architecture in dpkg).
 RUZIRU_PACKAGES_I386=(g++-multilib libgtest-dev:i386 libfmt-dev:i386 libxcvt-dev:i386)
+# The 32-bit build's benchmarks (scripts/performance-run).
+RUZIRU_PACKAGES_BENCH_I386=(libbenchmark-dev:i386)
 # The libFuzzer build.
 RUZIRU_PACKAGES_FUZZ=(clang libclang-rt-14-dev)
 # The kernel-mode DLL: the mingw-w64 cross toolchain for i386.

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""The targets' figures of a scripts/performance-run, from the JSON it left in DIR.
+
+Each figure is a median over repetitions; each ratio is taken within the run.
+  python3 bench/performance_summary.py DIR
+"""
+import json
+import sys
+from pathlib import Path
+
+
+def medians(path):
+    """Benchmark name -> its median aggregate (the run's only entry if it has no aggregates)."""
+    entries = json.loads(Path(path).read_text())["benchmarks"]
+    found = {}
+    for e in entries:
+        if e.get("aggregate_name") == "median":
+            found[e["run_name"]] = e
+    for e in entries:
+        found.setdefault(e["run_name"], e)
+    return found
+
+
+def ns(entry):
+    unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[entry["time_unit"]]
+    return entry["cpu_time"] * unit
+
+
+def gtf_worst(run):
+    rows = [e for name, e in run.items() if name.startswith("GtfAgainstLibxcvt/")]
+    worst = max(rows, key=lambda e: e["ratio"])
+    return worst["ratio"], worst.get("label", "")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: bench/performance_summary.py DIR")
+    out = Path(sys.argv[1])
+    print((out / "start.txt").read_text().strip())
+    print((out / "end.txt").read_text().strip())
+    full = medians(out / "full.json")
+    rounds = [(medians(out / f"old-{r}.json"), medians(out / f"new-{r}.json")) for r in (1, 2)]
+    i386 = medians(out / "i386.json")
+    trap = medians(out / "trap.json")
+
+    def verdict(met):
+        return "met" if met else "MISSED"
+
+    tv = full["SetMode/1"]
+    print(f"TV SetMode: {tv['host_s_per_access'] * 1e9:.2f} ns an access, "
+          f"{tv['virtual_per_host']:.0f}x; new/old "
+          + ", ".join(f"{ns(n['SetMode/1']) / ns(o['SetMode/1']):.2f}" for o, n in rounds))
+
+    dll = i386["SetModeThroughDll/1"]
+    builtin = i386["SetMode/1"]
+    dll_ns = dll["host_s_per_access"] * 1e9
+    print(f"DLL TV SetMode: {dll_ns:.2f} ns an access, {dll['virtual_per_host']:.0f}x "
+          f"(target <= 15 ns, >= 50x: "
+          f"{verdict(dll_ns <= 15 and dll['virtual_per_host'] >= 50)}); built-in i386 "
+          f"{builtin['host_s_per_access'] * 1e9:.2f} ns, {builtin['virtual_per_host']:.0f}x; "
+          f"DLL/built-in {ns(dll) / ns(builtin):.2f}; the trap alone "
+          f"{trap['SetModeThroughDll/1']['host_s_per_access'] * 1e6:.2f} us")
+    print(f"DLL monitor SetMode: {i386['SetModeThroughDll/0']['host_s_per_access'] * 1e9:.2f} ns"
+          f" an access; built-in i386 {i386['SetMode/0']['host_s_per_access'] * 1e9:.2f} ns")
+
+    traced = ns(full["TracedCrtcIndexWrite"])
+    print(f"Traced access: {traced:.1f} ns (target <= 40 ns: {verdict(traced <= 40)}); "
+          f"traced/untraced {traced / ns(full['CrtcIndexWrite']):.0f}; in the rounds new "
+          + ", ".join(f"{ns(n['TracedCrtcIndexWrite']):.1f} ns (old/new "
+                      f"{ns(o['TracedCrtcIndexWrite']) / ns(n['TracedCrtcIndexWrite']):.1f})"
+                      for o, n in rounds))
+
+    worst, label = gtf_worst(full)
+    print(f"GTF/libxcvt worst {worst:.2f} ({label}) (target <= 2.0: {verdict(worst <= 2.0)}); "
+          f"grid median {full['GtfGridAgainstLibxcvt']['median_ratio']:.2f}, worst "
+          f"{full['GtfGridAgainstLibxcvt']['worst_ratio']:.2f}; in the rounds new (old) "
+          + ", ".join(f"{gtf_worst(n)[0]:.2f} ({gtf_worst(o)[0]:.2f})" for o, n in rounds))
+    for name in sorted((n for n in full if n.startswith("GtfAgainstLibxcvt/")),
+                       key=lambda n: int(n.split("/")[1])):
+        e = full[name]
+        print(f"  {e.get('label', name)}: {e['gtf_ns']:.1f} ns, libxcvt {e['libxcvt_ns']:.1f} ns, "
+              f"{e['ratio']:.2f}")
+
+    enum = ns(full["EnumerateModes"])
+    print(f"EnumerateModes: {enum:.0f} ns; new/old "
+          + ", ".join(f"{ns(n['EnumerateModes']) / ns(o['EnumerateModes']):.2f}" for o, n in rounds))
+    print(f"DependentAdds clock {full['DependentAdds']['clock'] / 1e9:.2f} GHz")
+
+
+if __name__ == "__main__":
+    main()
