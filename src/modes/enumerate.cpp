@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kHiColor15 = 15;
 constexpr uint32_t kHiColor16 = 16;
 constexpr uint32_t kDescriptorBytes = sizeof(ModeDescriptor);
-constexpr uint32_t kDescriptorWords = kDescriptorBytes / 4;
 constexpr uint32_t kLowestReportedRefresh = 60;
 constexpr uint32_t kPictureWidthMm = 320;
 constexpr uint32_t kPictureHeightMm = 240;
