@@ -27,6 +27,19 @@ void Store(char* out, uint64_t word) {
     return x + 0x3030303030303030;
 }
 
+// The eight decimal digits of the sum of two values whose digits these are, when it is below
+// 10^8: digit by digit, every lane at once. With the most significant digit in the top byte,
+// a lane that reaches 10 carries into the next; adding 246 to each lane makes it overflow into
+// it, and a lane that did not (its top bit set) takes the 246 back.
+[[gnu::always_inline]] inline uint64_t SumOfEightDecimalDigits(uint64_t a, uint64_t b) {
+    constexpr uint64_t kLanes = 0x0101010101010101;
+    const uint64_t x = __builtin_bswap64(a - 0x30 * kLanes);
+    const uint64_t y = __builtin_bswap64(b - 0x30 * kLanes);
+    uint64_t sum = x + y + 0xF6 * kLanes;
+    sum -= (sum >> 7 & kLanes) * 0xF6;
+    return __builtin_bswap64(sum) + 0x30 * kLanes;
+}
+
 // The eight lower-case hexadecimal digits of value, most significant first.
 [[gnu::always_inline]] inline uint64_t EightHexDigits(uint32_t value) {
     uint64_t x = value;
@@ -152,16 +165,41 @@ void Trace::write_kept_lines() {
 }
 
 [[gnu::always_inline]] inline char* Trace::put_time(char* out, uint64_t ns) {
-    if (ns < kEightDigits) return PutShortDecimal(out, static_cast<uint32_t>(ns));
-    const uint64_t high = ns / kEightDigits;
-    if (high != time_high_) {
-        time_high_ = high;
-        char digits[kMaxLine];
-        time_high_length_ = static_cast<size_t>(PutDecimal(digits, high) - digits);
-        std::memcpy(time_high_digits_, digits, sizeof time_high_digits_);
+    uint64_t low_digits;
+    uint32_t low;
+    // The usual line: the same step from the line before (a bus access), and the last eight
+    // digits still below 10^8, so the digits above them are the same.
+    if (ns >= last_ns_ && ns - last_ns_ == step_ns_ && last_low_ + step_ns_ < kEightDigits)
+        [[likely]] {
+        low = last_low_ + static_cast<uint32_t>(step_ns_);
+        low_digits = SumOfEightDecimalDigits(last_low_digits_, step_digits_);
+    } else {
+        if (ns >= last_ns_ && ns - last_ns_ < kEightDigits) {
+            step_ns_ = ns - last_ns_;
+            step_digits_ = EightDecimalDigits(static_cast<uint32_t>(step_ns_));
+        }
+        const uint64_t high = ns / kEightDigits;
+        if (high != time_high_) {
+            time_high_ = high;
+            char digits[kMaxLine];
+            time_high_length_ =
+                high == 0 ? 0 : static_cast<size_t>(PutDecimal(digits, high) - digits);
+            std::memcpy(time_high_digits_, digits, sizeof time_high_digits_);
+        }
+        low = static_cast<uint32_t>(ns - high * kEightDigits);
+        low_digits = EightDecimalDigits(low);
+    }
+    last_ns_ = ns;
+    last_low_ = low;
+    last_low_digits_ = low_digits;
+    if (time_high_length_ == 0) {
+        const unsigned digits = DecimalDigits(low);
+        Store(out, low_digits >> 8 * (8 - digits));
+        return out + digits;
     }
     std::memcpy(out, time_high_digits_, sizeof time_high_digits_);
-    return PutEightDigits(out + time_high_length_, static_cast<uint32_t>(ns - high * kEightDigits));
+    Store(out + time_high_length_, low_digits);
+    return out + time_high_length_ + 8;
 }
 
 size_t Trace::format(const PortAccess& access, char* line) {

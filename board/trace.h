@@ -75,7 +75,14 @@ class Trace {
     size_t keep_up_to_ = 0;            // kept_bytes_ above this writes them out: 0 for stdout
     uint64_t time_high_ = UINT64_MAX;  // a time's digits but the last eight, from the line before
     char time_high_digits_[16] = {};
-    size_t time_high_length_ = 0;
+    size_t time_high_length_ = 0;  // 0 while the time is below 10^8
+    // The line before's time, its last eight digits, and the step to it from the line before
+    // that: the next line's digits are the sum of the two when the step is the same.
+    uint64_t last_ns_ = 0;
+    uint32_t last_low_ = 0;
+    uint64_t last_low_digits_ = 0x3030303030303030;  // "00000000"
+    uint64_t step_ns_ = 100000000;  // at most 10^8, which never takes the short way
+    uint64_t step_digits_ = 0;
     bool recording_ = false;
     bool active_ = false;
     std::vector<PortAccess> recorded_;

@@ -52,6 +52,31 @@ TEST(Trace, EveryFieldsEdgesAsPrintfWroteThem) {
                 }
 }
 
+// Times that follow each other as a board's do, by steps that repeat (each line's digits then
+// come from the line before's), that change, that carry through every digit and across 10^8,
+// and that go back or wrap past 2^64.
+TEST(Trace, TimesCarriedFromTheLineBeforeAsPrintfWroteThem) {
+    const uint64_t starts[] = {0,
+                               99999000,
+                               99999999,
+                               1999999000,
+                               123456789999990000,
+                               UINT64_MAX - 5000000000,
+                               UINT64_MAX - 2500};
+    const uint64_t steps[] = {0, 1, 7, 1000, 99999, 999999, 12345678, 99999999, 100000000};
+    Trace trace;
+    for (uint64_t start : starts)
+        for (uint64_t step : steps) {
+            uint64_t t = start;
+            for (int line = 0; line < 400; ++line, t += step + (line % 100 == 99 ? 1 : 0)) {
+                const PortAccess access{t, line % 2 == 0, 8, 0x3d4, static_cast<uint32_t>(line)};
+                ASSERT_EQ(Formatted(trace, access), ByPrintf(access)) << start << " + " << step;
+            }
+            const PortAccess back{start / 2, false, 8, 0x42, 0};
+            ASSERT_EQ(Formatted(trace, back), ByPrintf(back));
+        }
+}
+
 class TraceFile : public testing_support::BoardTest {};
 
 // Initialise and a TV mode set, 80,000 and more lines past the first block, then accesses of
