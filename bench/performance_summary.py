@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The targets' figures of a scripts/performance-run, from the JSON it left in DIR.
 
-Each figure is a median over repetitions; each ratio is taken within the run.
-  python3 bench/performance_summary.py DIR
+Each figure is a median over repetitions; each ratio is taken within the run. With --table,
+the markdown table of every benchmark of the full run and of the 32-bit build instead.
+  python3 bench/performance_summary.py [--table] DIR
 """
 import json
 import sys
@@ -32,10 +33,39 @@ def gtf_worst(run):
     return worst["ratio"], worst.get("label", "")
 
 
+def table(path):
+    """Every benchmark of one run: median and fastest of its repetitions, counters."""
+    entries = json.loads(Path(path).read_text())["benchmarks"]
+    skip = {"name", "run_name", "run_type", "family_index", "per_family_instance_index",
+            "repetitions", "repetition_index", "threads", "iterations", "real_time", "cpu_time",
+            "time_unit", "aggregate_name", "aggregate_unit", "label", "items_per_second",
+            "error_occurred", "error_message"}
+    med = medians(path)
+    fastest = {}
+    for e in entries:
+        if e.get("run_type") == "iteration" and not e.get("error_occurred"):
+            name = e["run_name"]
+            fastest[name] = min(fastest.get(name, float("inf")), ns(e))
+    print("| Benchmark | Case | CPU time, median | fastest | Counters (median) |")
+    print("|---|---|---|---|---|")
+    for name, e in med.items():
+        if e.get("error_occurred"):
+            continue
+        counters = ", ".join(f"{k}={v:.4g}" for k, v in e.items() if k not in skip)
+        print(f"| {name} | {e.get('label', '')} | {ns(e):,.1f} ns | "
+              f"{fastest.get(name, ns(e)):,.1f} ns | {counters} |")
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: bench/performance_summary.py DIR")
-    out = Path(sys.argv[1])
+    args = sys.argv[1:]
+    if args[:1] == ["--table"] and len(args) == 2:
+        for run in ("full", "i386"):
+            table(Path(args[1]) / f"{run}.json")
+            print()
+        return
+    if len(args) != 1:
+        sys.exit("usage: bench/performance_summary.py [--table] DIR")
+    out = Path(args[0])
     print((out / "start.txt").read_text().strip())
     print((out / "end.txt").read_text().strip())
     full = medians(out / "full.json")
