@@ -44,6 +44,14 @@ void SetTimer(unsigned ms) {
     setitimer(ITIMER_REAL, &timer, nullptr);
 }
 stack_t g_previous_stack;
+uint16_t g_host_gs = 0;
+
+// GS holds this thread's data, and the C library's way into the kernel, and a signal arrives
+// with the image's GS. The handlers take the process's own before any other code of theirs
+// runs; the context they return to keeps the image's.
+[[gnu::always_inline]] inline void TakeTheHostsGs() {
+    __asm__ __volatile__("movw %0, %%gs" : : "m"(g_host_gs));
+}
 
 // The executable region holding `at`, or null: only its bytes are known to be readable.
 const CodeRegion* CodeAt(uintptr_t at) {
@@ -96,7 +104,9 @@ uintptr_t FaultingInstruction(int signal, uintptr_t at) {
 // Runs on the trap's own stack, and so does the board access it makes. That is sound because
 // the fault is synchronous: it comes from an instruction of the image, which holds no lock of
 // the C library and never runs inside the board's own code.
-__attribute__((force_align_arg_pointer)) void OnFault(int signal, siginfo_t*, void* raw) {
+__attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int signal, siginfo_t*,
+                                                                          void* raw) {
+    TakeTheHostsGs();
     auto* context = static_cast<ucontext_t*>(raw);
     greg_t& eip = context->uc_mcontext.gregs[REG_EIP];
     const uintptr_t at = static_cast<uint32_t>(eip);
@@ -137,7 +147,9 @@ __attribute__((force_align_arg_pointer)) void OnFault(int signal, siginfo_t*, vo
 
 // A call past its time: ended where the image runs; while the board or a service runs for it,
 // which may hold the C library's locks, the timer asks again shortly.
-__attribute__((force_align_arg_pointer)) void OnAlarm(int, siginfo_t*, void* raw) {
+__attribute__((force_align_arg_pointer, no_stack_protector)) void OnAlarm(int, siginfo_t*,
+                                                                          void* raw) {
+    TakeTheHostsGs();
     if (g_jump == nullptr) return;
     const auto* context = static_cast<ucontext_t*>(raw);
     const uintptr_t at = static_cast<uint32_t>(context->uc_mcontext.gregs[REG_EIP]);
@@ -172,6 +184,7 @@ PortTrap::PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code,
     g_bus = &bus;
     g_patcher = patcher_.get();
     g_trapped = 0;
+    __asm__ __volatile__("movw %%gs, %0" : "=m"(g_host_gs));
     struct sigaction action {};
     action.sa_sigaction = OnFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

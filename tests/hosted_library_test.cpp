@@ -181,6 +181,7 @@ TEST(HostedLibrary, ABrokenCallingConventionIsReported) {
         {0x403, "RUZIRU2 returned with the direction flag set"},
         {0x404, "RUZIRU2 returned with GS changed from "},
         {0x406, "the library faulted at offset "},
+        {0x408, "the library faulted at offset "},  // with GS cleared first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
@@ -214,15 +215,18 @@ TEST(HostedLibrary, ACallThatNeverReturnsIsEnded) {
     board::Board::Attachment attachment(board);
     auto dll = loader::HostedLibrary::Load(RUZIRU_TRAP_PROBE);
     dll->set_call_limit_ms(200);
-    try {
-        dll->Call(nullptr, 0x407, 0, nullptr);
-        ADD_FAILURE() << "the endless call returned";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("RUZIRU2 did not return within 200 ms"),
-                  std::string::npos)
-            << e.what();
+    for (uint32_t function : {0x407u, 0x409u}) {  // the second clears GS first
+        SCOPED_TRACE(function);
+        try {
+            dll->Call(nullptr, function, 0, nullptr);
+            ADD_FAILURE() << "the endless call returned";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("RUZIRU2 did not return within 200 ms"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(dll->Call(nullptr, 0, 0, nullptr), 228);
     }
-    EXPECT_EQ(dll->Call(nullptr, 0, 0, nullptr), 228);
 }
 
 // A fault that is not a port access ends the tool with the offset of the faulting instruction

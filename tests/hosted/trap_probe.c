@@ -125,7 +125,7 @@ __asm__(
 static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide,
                                             FaultBreakpoint};
 
-/* RUZIRU2 itself, in assembly: functions 0x400 to 0x407 break the calling convention on
+/* RUZIRU2 itself, in assembly: functions 0x400 to 0x409 break the calling convention on
  * purpose, as a DLL built with a mistake would; any other goes to ProbeCall. */
 int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer);
 __asm__(
@@ -140,6 +140,8 @@ __asm__(
     "\tcmpl $0x405, %eax\n\tje 6f\n"
     "\tcmpl $0x406, %eax\n\tje 7f\n"
     "\tcmpl $0x407, %eax\n\tje 8f\n"
+    "\tcmpl $0x408, %eax\n\tje 9f\n"
+    "\tcmpl $0x409, %eax\n\tje 10f\n"
     "\tjmp _ProbeCall@16\n"
     "1:\txorl %eax, %eax\n\tret\n"                           /* cdecl: the arguments left */
     "2:\txorl %eax, %eax\n\tret $12\n"                       /* three arguments removed */
@@ -148,8 +150,10 @@ __asm__(
     "5:\txorl %eax, %eax\n\tmovl %eax, %gs\n\tret $16\n"     /* GS cleared */
     "6:\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n" /* x87 full */
     "\tmovl $8, %eax\n\tret $16\n"
-    "7:\tcall 7b\n"
-    "8:\tjmp 8b\n"); /* recursion without end */
+    "7:\tcall 7b\n"                                                /* recursion without end */
+    "8:\tjmp 8b\n"                                                 /* a loop without end */
+    "9:\txorl %eax, %eax\n\tmovl %eax, %gs\n\tmovl (%eax), %eax\n" /* GS cleared, a fault */
+    "10:\txorl %eax, %eax\n\tmovl %eax, %gs\n11:\tjmp 11b\n");     /* GS cleared, no end */
 
 int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer) {
     (void)context;
