@@ -88,6 +88,16 @@ const char* Describe(int signal) {
     }
 }
 
+// An access that found nothing mapped at the stack pointer, or in the page above it: a push, a
+// call or a new frame past the end of the stack (the kernel grows it no further), as a
+// recursion without end makes.
+bool StackRanOut(int signal, const siginfo_t* info, const mcontext_t& machine) {
+    if (signal != SIGSEGV || info->si_code != SEGV_MAPERR) return false;
+    const uint64_t esp = static_cast<uint32_t>(machine.gregs[REG_ESP]);
+    const uint64_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    return address + 64 >= esp && address < esp + 4096;
+}
+
 [[noreturn]] void Leave() {
     siglongjmp(*g_jump, 1);
 }
@@ -104,7 +114,8 @@ uintptr_t FaultingInstruction(int signal, uintptr_t at) {
 // Runs on the trap's own stack, and so does the board access it makes. That is sound because
 // the fault is synchronous: it comes from an instruction of the image, which holds no lock of
 // the C library and never runs inside the board's own code.
-__attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int signal, siginfo_t*,
+__attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int signal,
+                                                                          siginfo_t* info,
                                                                           void* raw) {
     TakeTheHostsGs();
     auto* context = static_cast<ucontext_t*>(raw);
@@ -134,14 +145,17 @@ __attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int si
         return;
     }
     const uintptr_t instruction = FaultingInstruction(signal, at);
+    const char* what = StackRanOut(signal, info, context->uc_mcontext)
+                           ? "SIGSEGV, the stack ran out: a recursion without end?"
+                           : Describe(signal);
     if (instruction >= g_begin && instruction < g_end)
         std::snprintf(g_reason, sizeof g_reason,
                       "the library faulted at offset %#x of its image (%s)",
-                      static_cast<unsigned>(instruction - g_begin), Describe(signal));
+                      static_cast<unsigned>(instruction - g_begin), what);
     else
         std::snprintf(g_reason, sizeof g_reason,
                       "a fault at %#x, outside the library's image, during a call of it (%s)",
-                      static_cast<unsigned>(instruction), Describe(signal));
+                      static_cast<unsigned>(instruction), what);
     Leave();
 }
 

@@ -180,7 +180,7 @@ TEST(HostedLibrary, ABrokenCallingConventionIsReported) {
         {0x402, "RUZIRU2 returned with EBP changed (a register the callee must keep)"},
         {0x403, "RUZIRU2 returned with the direction flag set"},
         {0x404, "RUZIRU2 returned with GS changed from "},
-        {0x406, "the library faulted at offset "},
+        {0x406, "the stack ran out: a recursion without end?"},
         {0x408, "the library faulted at offset "},  // with GS cleared first
     };
     for (const Case& c : cases) {
