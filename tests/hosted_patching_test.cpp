@@ -3,8 +3,10 @@
 // every access. The mapped image is the file but for what the loader must change.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -156,6 +158,44 @@ TEST(HostedPatching, AFailureOnTheBusEndsThePatchedCall) {
     EXPECT_EQ(bus.accesses, bus.breaks_at);
     EXPECT_EQ(dll->trapped_accesses(), trapped) << "the failing access did not trap";
     EXPECT_EQ(call(RuziruSetMode, &request), 0);
+}
+
+// The permissions ("r-xp" and the like) of the mapping that holds `address`, from the process's
+// own map; empty when nothing holds it.
+std::string MappingOf(uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long begin = 0, end = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, permissions) == 3 &&
+            address >= begin && address < end)
+            return permissions;
+    }
+    return "";
+}
+
+// Every thunk lies on a page that can be run but not written, and the page goes with the image.
+TEST(HostedPatching, TheThunkPageIsReadExecuteAndGoesWithTheImage) {
+    SKIP_WITHOUT_DLL();
+    HostedSession session(HostedLibrary::PortSites::kPatched);
+    ASSERT_EQ(session.SetMode(640, 480, 8, 60), 0);
+    const std::vector<uint32_t> sites = session.dll->patched_sites();
+    ASSERT_FALSE(sites.empty());
+    std::set<uintptr_t> thunks;
+    for (uint32_t site : sites) {
+        const auto* at = reinterpret_cast<const uint8_t*>(session.dll->base() + site);
+        ASSERT_EQ(at[0], 0xE9);
+        uint32_t rel;
+        std::memcpy(&rel, at + 1, 4);
+        const uintptr_t thunk = session.dll->base() + site + 5 + rel;
+        EXPECT_EQ(MappingOf(thunk), "r-xp") << "the thunk of site " << site;
+        EXPECT_EQ(MappingOf(session.dll->base() + site), "r-xp") << "the site " << site;
+        thunks.insert(thunk);
+    }
+    session.dll.reset();
+    for (uintptr_t thunk : thunks)
+        EXPECT_EQ(MappingOf(thunk), "") << "the thunk page is still mapped";
 }
 
 uint32_t Word(const std::string& file, size_t at) {
