@@ -20,9 +20,11 @@
 
 namespace loader {
 
-// A failure on the bus cannot unwind through the image's frames: it leaves the call by the
-// trap, once the exception is done with.
-[[noreturn]] void AbandonPatchedAccess(const std::exception& failure);
+// A failure on the bus cannot unwind through the image's frames: its message is kept while the
+// exception is caught, and the call is left by the trap once the catch has ended (a jump out of
+// the catch would leave the exception caught for ever).
+void NotePatchedAccessFailure(const std::exception& failure);
+[[noreturn]] void AbandonPatchedAccess();
 
 template <typename Bus, bool kInput, unsigned kBits>
 LOADER_PATCHED_ACCESS uint32_t PatchedAccess(uint32_t eax, uint32_t edx, PortBus* bus) {
@@ -37,8 +39,9 @@ LOADER_PATCHED_ACCESS uint32_t PatchedAccess(uint32_t eax, uint32_t edx, PortBus
             return eax;
         }
     } catch (const std::exception& e) {
-        AbandonPatchedAccess(e);
+        NotePatchedAccessFailure(e);
     }
+    AbandonPatchedAccess();
 }
 
 template <typename Bus>

@@ -56,11 +56,16 @@ const PatchedAccessTable& PortBus::patched_access() const {
     return PatchedAccessFor<PortBus>();
 }
 
-void AbandonPatchedAccess(const std::exception& failure) {
-    // Copied out of the exception, which is gone by the time the trap leaves the call.
-    static char reason[512];
-    std::snprintf(reason, sizeof reason, "%s", failure.what());
-    PortTrap::Abandon(reason);
+namespace {
+char g_failure[512];
+}  // namespace
+
+void NotePatchedAccessFailure(const std::exception& failure) {
+    std::snprintf(g_failure, sizeof g_failure, "%s", failure.what());
+}
+
+void AbandonPatchedAccess() {
+    PortTrap::Abandon(g_failure);
 }
 
 bool PatchableSite(const uint8_t* code, size_t room, PortSite& site) {

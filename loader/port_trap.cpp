@@ -135,12 +135,14 @@ __attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int si
         ++g_trapped;
         // A patched site runs again as its jump, and the thunk makes the access.
         if (g_patcher != nullptr && g_patcher->Patch(at, *code)) return;
+        bool failed = false;
         try {
             Perform(p, context->uc_mcontext);
         } catch (const std::exception& e) {
             std::snprintf(g_reason, sizeof g_reason, "%s", e.what());
-            Leave();
+            failed = true;
         }
+        if (failed) Leave();  // once the catch has ended, so that the exception is done with
         eip = static_cast<greg_t>(at + p.length);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -129,35 +130,43 @@ class BreakingBus final : public loader::PortBus {
     board::Board& board_;
 };
 
-// A failure on the bus during a patched access ends the call with its error, past the image's
-// frames, and the next call runs through the same thunks.
+// A failure on the bus during a patched access, and during a trapped one, ends the call with its
+// error, past the image's frames, with the bus's exception done with; the next call runs the
+// same way.
 TEST(HostedPatching, AFailureOnTheBusEndsThePatchedCall) {
     SKIP_WITHOUT_DLL();
-    board::Board board;
-    board::Board::Attachment attachment(board);
-    BreakingBus bus(board);
-    auto dll = HostedLibrary::Load(RUZIRU_NT_LIBRARY, HostedLibrary::PortSites::kPatched, &bus);
-    std::vector<uint64_t> context(
-        static_cast<size_t>(dll->Call(nullptr, RuziruGetContextSize, 0, nullptr)), 0);
-    auto call = [&](uint32_t function, void* buffer) {
-        return dll->Call(reinterpret_cast<TimingContext*>(context.data()), function, 0, buffer);
-    };
-    InitRecord init{0, 0, board::Board::kMiniportHandle, 0};
-    ASSERT_EQ(call(RuziruInitialise, &init), RuziruInitialised);
-    ModeRequest request{640, 480, 8, 0, 0, 0, 60, 0};
-    ASSERT_EQ(call(RuziruSetMode, &request), 0);
-    const uint64_t trapped = dll->trapped_accesses();
+    for (auto sites : {HostedLibrary::PortSites::kPatched, HostedLibrary::PortSites::kTrapped}) {
+        const bool patched = sites == HostedLibrary::PortSites::kPatched;
+        SCOPED_TRACE(patched ? "patched" : "trapped");
+        board::Board board;
+        board::Board::Attachment attachment(board);
+        BreakingBus bus(board);
+        auto dll = HostedLibrary::Load(RUZIRU_NT_LIBRARY, sites, &bus);
+        std::vector<uint64_t> context(
+            static_cast<size_t>(dll->Call(nullptr, RuziruGetContextSize, 0, nullptr)), 0);
+        auto call = [&](uint32_t function, void* buffer) {
+            return dll->Call(reinterpret_cast<TimingContext*>(context.data()), function, 0, buffer);
+        };
+        InitRecord init{0, 0, board::Board::kMiniportHandle, 0};
+        ASSERT_EQ(call(RuziruInitialise, &init), RuziruInitialised);
+        ModeRequest request{640, 480, 8, 0, 0, 0, 60, 0};
+        ASSERT_EQ(call(RuziruSetMode, &request), 0);
+        const uint64_t trapped = dll->trapped_accesses();
 
-    bus.breaks_at = bus.accesses + 1000;
-    try {
-        call(RuziruSetMode, &request);
-        ADD_FAILURE() << "the call returned";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("the bus broke"), std::string::npos) << e.what();
+        bus.breaks_at = bus.accesses + 1000;
+        try {
+            call(RuziruSetMode, &request);
+            ADD_FAILURE() << "the call returned";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("the bus broke"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(std::current_exception(), nullptr) << "the bus's exception is still caught";
+        EXPECT_EQ(bus.accesses, bus.breaks_at);
+        if (patched) {
+            EXPECT_EQ(dll->trapped_accesses(), trapped) << "the failing access did not trap";
+        }
+        EXPECT_EQ(call(RuziruSetMode, &request), 0);
     }
-    EXPECT_EQ(bus.accesses, bus.breaks_at);
-    EXPECT_EQ(dll->trapped_accesses(), trapped) << "the failing access did not trap";
-    EXPECT_EQ(call(RuziruSetMode, &request), 0);
 }
 
 // The permissions ("r-xp" and the like) of the mapping that holds `address`, from the process's
