@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "board/board.h"
-#include "board/miniport.h"
-#include "fuzz/byte_reader.h"
-#include "fuzz/entry_board.h"
-#include "fuzz/entry_calls.h"
+namespace loader {
+class Library;
+}
 
 namespace fuzz {
 
@@ -22,26 +20,6 @@ struct EntryOutcome {
 };
 
 // library: the one that serves the calls.
-inline EntryOutcome RunEntryInput(const uint8_t* data, size_t size, loader::Library& library) {
-    ByteReader in(data, size);
-    BoardSetup setup = DecodeBoard(in);
-    const bool initialise = (in.u8() & 1) == 0;
-
-    board::Board board(setup.options);
-    for (StoredValue& value : setup.values)
-        board.miniport().store().put_unsaved(value.name, std::move(value.bytes));
-    auto attachment = board.attach();
-
-    EntryRun run(board, library);
-    EntryOutcome outcome;
-    if (initialise) outcome.failure = run.initialise();
-    while (outcome.failure.empty() && !in.empty() && run.calls() < kMaxCalls &&
-           board.now_ns() < kRunBudgetNs)
-        outcome.failure = run.step(in);
-    outcome.calls = run.calls();
-    outcome.slowest_call_ns = run.slowest_call_ns();
-    outcome.virtual_ns = board.now_ns();
-    return outcome;
-}
+EntryOutcome RunEntryInput(const uint8_t* data, size_t size, loader::Library& library);
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/tv_encoder.h"
+#include "concat.h"
 #include "fixture.h"
 #include "hw/crtc.h"
 #include "tv/encoder_registers.h"

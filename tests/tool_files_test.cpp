@@ -48,81 +48,17 @@ struct Launch {
     std::optional<mode_t> umask;         // the tool's umask, when not the tests' own
 };
 
-// Reads a pipe to its end on a thread of its own, so that neither pipe can fill up and stall.
-class PipeReader {
-  public:
-    explicit PipeReader(int fd)
-        : thread_([this, fd] {
-              char chunk[4096];
-              for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-                  text_.append(chunk, static_cast<size_t>(n));
-              ::close(fd);
-          }) {}
-    std::string take() {
-        thread_.join();
-        return std::move(text_);
-    }
-
-  private:
-    std::string text_;
-    std::thread thread_;
-};
-
-// Runs the tool in dir with the launch's conditions; stdout and stderr through pipes, which no
-// file-size limit touches.
+// Runs the tool in dir with the launch's conditions.
 ToolRun RunIn(const fs::path& dir, const Launch& launch) {
-    int in[2], out[2], err[2];
-    // Close-on-exec, so that a tool started at the same time from another thread cannot keep
-    // this one's stdin open (two tools each holding the other's, both waiting for its end).
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            ::close(fd);
-        if (launch.stdout_to) {
-            int fd = ::open(launch.stdout_to->c_str(), O_WRONLY);
-            if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
-        }
-        if (launch.stdin_from) {
-            int fd = ::open(launch.stdin_from->c_str(), O_RDONLY);
-            if (fd < 0 || ::dup2(fd, 0) < 0) ::_exit(126);
-        }
-        ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the tests ignore
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        if (launch.umask) ::umask(*launch.umask);
-        if (launch.unprivileged) file_cases::DropToUnprivileged();
-        if (launch.file_limit) {
-            ::signal(SIGXFSZ, SIG_DFL);  // the tool itself must keep a write past it from killing
-            rlimit limit{*launch.file_limit, *launch.file_limit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv{const_cast<char*>(RUZIRU_TOOL_PATH)};
-        for (const std::string& arg : launch.args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(RUZIRU_TOOL_PATH, argv.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    // A tool that stops reading its stdin early (a script past its cap) is no failure here.
-    ::signal(SIGPIPE, SIG_IGN);
-    PipeReader out_reader(out[0]), err_reader(err[0]);
-    if (!launch.stdin_text.empty())
-        (void)!::write(in[1], launch.stdin_text.data(), launch.stdin_text.size());
-    ::close(in[1]);
-    ToolRun run;
-    run.out = out_reader.take();
-    run.err = err_reader.take();
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    testing_support::SubprocessOptions options;
+    options.stdin_text = launch.stdin_text;
+    options.directory = dir;
+    options.stdin_from = launch.stdin_from;
+    options.stdout_to = launch.stdout_to;
+    options.umask = launch.umask;
+    options.file_size_limit = launch.file_limit;
+    options.unprivileged = launch.unprivileged;
+    return tool_support::RunTool(launch.args, options);
 }
 
 mode_t ModeOf(const fs::path& path) {

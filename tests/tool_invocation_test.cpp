@@ -22,12 +22,7 @@ using tool_support::RunTool;
 using tool_support::ScratchDir;
 using tool_support::WriteFile;
 
-void ExpectUsageError(const tool_support::ToolRun& run, const std::string& fragment) {
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with("error: ")) << run.err;
-    EXPECT_NE(run.err.find(fragment), std::string::npos) << run.err;
-}
+using tool_support::ExpectUsageError;
 
 TEST(ToolInvocation, BoardOptionsMayFollowTheCommand) {
     const auto after = RunTool({"info", "--memory", "4M", "--json"});

@@ -16,13 +16,7 @@ using nlohmann::json;
 using tool_support::RunTool;
 using tool_support::ScratchDir;
 
-// A failure of the tool's input: status 2, nothing on stdout, one "error: …" line on stderr.
-void ExpectUsageError(const tool_support::ToolRun& run, const std::string& fragment = "") {
-    EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.err.starts_with("error: ")) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line: " << run.err;
-    EXPECT_NE(run.err.find(fragment), std::string::npos) << run.err;
-}
+using tool_support::ExpectUsageError;
 
 TEST(ToolScript, ContextBeforeAndAfterInitialise) {
     auto run = RunTool({"--json", "script"},

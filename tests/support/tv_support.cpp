@@ -1,56 +1,37 @@
-// Helpers for the tests of the two-wire bus and the TV encoder: the bus as the library drove it,
-// read back from the port trace, and decoded into encoder register accesses.
-#pragma once
+#include "tv_support.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <string>
 #include <utility>
-#include <vector>
 
-#include "board/options.h"
-#include "board/trace.h"
 #include "concat.h"
 
 namespace tv_support {
 
-inline board::BoardOptions WithoutEncoder() {
+board::BoardOptions WithoutEncoder() {
     board::BoardOptions options;
     options.tv_encoder = false;
     return options;
 }
 
-inline board::BoardOptions WithFault(board::TvFaultKind kind, uint8_t reg = 0) {
+board::BoardOptions WithFault(board::TvFaultKind kind, uint8_t reg) {
     board::BoardOptions options;
     options.tv_fault = {kind, reg};
     return options;
 }
 
-inline board::BoardOptions WithConnection(board::TvConnection connection) {
+board::BoardOptions WithConnection(board::TvConnection connection) {
     board::BoardOptions options;
     options.tv_connected = connection;
     return options;
 }
 
-// One step of the library on the bus: its line bits written to CRTC 0x3F, a sample of the data
-// line read from CRTC 0x3E, or a wait (ShortDelay loads timer channel 2 with 0xFFFF, LongDelay
-// with 0x0550).
-struct BusStep {
-    enum Kind { Lines, Sample, ShortWait, LongWait } kind;
-    bool scl = false;
-    bool sda = false;
-    uint64_t ns = 0;       // virtual time of the access
-    uint64_t wait_ns = 0;  // for a wait: from its timer load to the next access off the timer
-};
-
-// LongDelay units (about 1.14 ms each) in a wait, to the nearest unit.
-inline uint64_t LongUnits(const BusStep& wait) {
+uint64_t LongUnits(const BusStep& wait) {
     return (wait.wait_ns + 570'000) / 1'140'000;
 }
 
-inline std::vector<BusStep> BusSteps(const std::vector<board::PortAccess>& accesses) {
+std::vector<BusStep> BusSteps(const std::vector<board::PortAccess>& accesses) {
     std::vector<BusStep> steps;
     uint8_t index = 0;
     int timer_bytes = -1;  // counter bytes still to come after a mode write to 0x43
@@ -85,9 +66,7 @@ inline std::vector<BusStep> BusSteps(const std::vector<board::PortAccess>& acces
     return steps;
 }
 
-// The steps as short words: "10" for SCL high and SDA low written, "r1" for a sample reading 1,
-// "d" for a ShortDelay, "D<units>" for a LongDelay.
-inline std::vector<std::string> StepWords(const std::vector<BusStep>& steps) {
+std::vector<std::string> StepWords(const std::vector<BusStep>& steps) {
     std::vector<std::string> words;
     for (const auto& s : steps) {
         switch (s.kind) {
@@ -108,22 +87,7 @@ inline std::vector<std::string> StepWords(const std::vector<BusStep>& steps) {
     return words;
 }
 
-// A transfer between a start and the next start or stop: the bytes clocked, each with its ninth
-// bit (0 = acknowledged).
-struct Segment {
-    struct Byte {
-        uint8_t value;
-        bool ninth;
-    };
-    std::vector<Byte> bytes;
-    bool stopped = false;  // ended by a stop rather than a repeated start
-    unsigned loose_bits = 0;
-    size_t first_step = 0;  // index of the step that made the start
-};
-
-// Decodes the controller's side of the bus: a clock pulse carries the sample the controller
-// read during it, or else the data bit it drove.
-inline std::vector<Segment> Segments(const std::vector<BusStep>& steps) {
+std::vector<Segment> Segments(const std::vector<BusStep>& steps) {
     std::vector<Segment> segments;
     bool scl = true, sda = true, in_transfer = false;
     std::optional<bool> sample;
@@ -169,19 +133,13 @@ inline std::vector<Segment> Segments(const std::vector<BusStep>& steps) {
     return segments;
 }
 
-inline std::string Hex(uint8_t value) {
+std::string Hex(uint8_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02x", unsigned{value});
     return text;
 }
 
-// Encoder register accesses: "W8=03" for a write transfer of register 8 with 0x03 (every byte
-// acknowledged), "R11=07" for a register byte, a repeated start and one byte read and not
-// acknowledged. A value byte the encoder did not acknowledge is marked "W8=03 nak"; anything
-// else is shown raw, as "? ea+ 08- P" with + for an acknowledged byte. With long_waits, each
-// LongDelay between them appears as "D<units>".
-inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& steps,
-                                                bool long_waits = false) {
+std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& steps, bool long_waits) {
     std::vector<std::pair<size_t, std::string>> found;  // step index, word
     std::vector<Segment> segments = Segments(steps);
     auto raw = [](const Segment& part) {
@@ -225,5 +183,4 @@ inline std::vector<std::string> EncoderAccesses(const std::vector<BusStep>& step
         out.push_back(std::move(entry.second));
     return out;
 }
-
 }  // namespace tv_support

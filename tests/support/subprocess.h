@@ -1,0 +1,51 @@
+// The tests' one way to run another program: argv as given (no shell between), stdin fed from a
+// text or a file, stdout and stderr captured through pipes (which no file-size limit touches),
+// and a bound of wall time after which the program's whole process group is killed. The
+// conditions a case needs (directory, umask, a file-size limit, the unprivileged user, stdout to
+// a file) are options; everything the child needs is made before the fork, so that the child of
+// a process with threads allocates nothing between fork and exec.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Subprocess {
+    int status = -1;        // the exit status; -1 when a signal ended it (a crash, or the kill)
+    int signal_number = 0;  // the signal that ended it; 0 when it exited
+    bool timed_out = false;
+    long max_rss_kib = 0;  // the program's peak resident memory
+    std::string out;
+    std::string err;
+};
+
+struct SubprocessOptions {
+    std::string stdin_text;
+    std::filesystem::path directory = {};  // where it runs; empty: where the tests run
+    // How long it may run before its group is killed; also a way to kill it at a chosen moment.
+    std::chrono::steady_clock::duration time_limit = std::chrono::minutes(5);
+    std::optional<std::filesystem::path> stdin_from = {};  // stdin from this file, not the text
+    std::optional<std::filesystem::path> stdout_to = {};   // stdout to this file, not captured
+    std::optional<mode_t> umask = {};                      // when not the tests' own
+    std::optional<rlim_t> file_size_limit = {};  // RLIMIT_FSIZE: a disk that fills up here
+    // As the unprivileged user when the tests run as root. The program is then run from a copy
+    // in a directory everyone may enter, wherever the checkout lies.
+    bool unprivileged = false;
+};
+
+Subprocess RunSubprocess(const std::vector<std::string>& argv,
+                         const SubprocessOptions& options = {});
+
+// A path to program that every user may reach: a copy in a temporary directory open to all
+// (made once per program and process, removed at exit), since the checkout may lie under a
+// directory only its owner may enter.
+std::filesystem::path ReachableByEveryone(const std::filesystem::path& program);
+
+}  // namespace testing_support
