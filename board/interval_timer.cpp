@@ -47,7 +47,7 @@ uint32_t IntervalTimer::phase(uint64_t ticks, uint32_t period) const {
 // it starts from as fast as a working one falls, upward, wrapping at 16 bits.
 uint16_t IntervalTimer::faulty_counter() const {
     if (fault_ == TimerFault::Frozen) return static_cast<uint16_t>(reload_);
-    const uint32_t start = (mode_ | 4) == 7 ? reload_ & ~1u : reload_;
+    const uint32_t start = pit::is_square_wave(mode_) ? reload_ & ~1u : reload_;
     return static_cast<uint16_t>(2 * start - counting_down());
 }
 
@@ -56,7 +56,7 @@ uint16_t IntervalTimer::counting_down() const {
     uint32_t r = reload_;
     // Square wave (modes 3 and 7), the delays' mode: the counter falls by 2 every clock and
     // reloads each half period.
-    if ((mode_ | 4) == 7) {
+    if (pit::is_square_wave(mode_)) {
         uint32_t even = r & ~1u;
         uint32_t half = even / 2;
         if (half == 0) return static_cast<uint16_t>(even);
@@ -69,13 +69,8 @@ uint16_t IntervalTimer::counting_down() const {
         }
         return static_cast<uint16_t>(even - 2 * into);
     }
-    switch (mode_) {
-        case 2:
-        case 6:
-            return static_cast<uint16_t>(r - phase(t, r));
-        default:
-            return static_cast<uint16_t>(r - t);  // one-shot modes count down and wrap
-    }
+    if (pit::is_rate_generator(mode_)) return static_cast<uint16_t>(r - phase(t, r));
+    return static_cast<uint16_t>(r - t);  // one-shot modes count down and wrap
 }
 
 // The requests so far are floor(ticks / 18) = floor(ns x 1,193,182 / 18e9), which is
@@ -121,14 +116,14 @@ bool IntervalTimer::refresh_toggle_at(uint64_t ns) {
 bool IntervalTimer::output() const {
     // In the rate and square-wave modes a low gate sets the output high at once (8254 data
     // sheet), as QEMU and Bochs have it.
-    if (!gate() && (mode_ & 3) >= 2) return true;
+    if (!gate() && pit::is_periodic(mode_)) return true;
     // High through the first half of each period: with the half periods placed, the one the
     // counter is in now tells.
     if (quick_half_ != 0) {
         counter();
         if (quick_half_ != 0) return !quick_second_half_;
     }
-    if (mode_ != 3 && mode_ != 7) return true;
+    if (!pit::is_square_wave(mode_)) return true;
     uint64_t t = elapsed_ticks();
     uint32_t even = reload_ & ~1u;
     if (even == 0) return true;
@@ -146,15 +141,16 @@ void IntervalTimer::start_counting() {
 // Called wherever the count starts, restarts or stops: a square wave that runs now starts at
 // the top of its first half period.
 void IntervalTimer::note_square_wave() {
-    const bool running = fault_ == TimerFault::None && (mode_ | 4) == 7 && counting_ && gate();
+    const bool running =
+        fault_ == TimerFault::None && pit::is_square_wave(mode_) && counting_ && gate();
     square_wave_half_ = running ? (reload_ & ~1u) / 2 : 0;
     place_half_periods(square_wave_half_, 0, false);
 }
 
 // A command other than the latch: the byte order of the counter and the mode.
 void IntervalTimer::set_mode(uint8_t value) {
-    access_ = (value >> 4) & 0x3;
-    mode_ = (value >> 1) & 0x7;
+    access_ = static_cast<pit::Access>(pit::access_field(value));
+    mode_ = pit::mode_field(value);
     counting_ = false;  // waits for the new count
     write_high_next_ = false;
     read_high_next_ = false;
@@ -164,9 +160,9 @@ void IntervalTimer::set_mode(uint8_t value) {
 
 void IntervalTimer::write_counter(uint8_t value) {
     uint32_t count;
-    if (access_ == 1) {
+    if (access_ == pit::kAccessLowByte) {
         count = value;
-    } else if (access_ == 2) {
+    } else if (access_ == pit::kAccessHighByte) {
         count = uint32_t{value} << 8;
     } else if (!write_high_next_) {
         pending_low_ = value;
@@ -180,25 +176,26 @@ void IntervalTimer::write_counter(uint8_t value) {
     start_counting();
 }
 
-// Counter access 1 (low byte only) or 2 (high byte only): each read ends a latch.
+// The low byte only or the high byte only: each read ends a latch.
 uint8_t IntervalTimer::read_single_byte(uint16_t value) {
     latched_ = false;
-    return static_cast<uint8_t>(access_ == 1 ? value : value >> 8);
+    return static_cast<uint8_t>(access_ == pit::kAccessLowByte ? value : value >> 8);
 }
 
 uint8_t IntervalTimer::read_system_control() const {
-    return static_cast<uint8_t>((control_port_ & 0x0F) | (refresh_toggle() ? 0x10 : 0) |
-                                (output() ? 0x20 : 0));
+    return static_cast<uint8_t>((control_port_ & pit::kSystemControlBits) |
+                                (refresh_toggle() ? pit::kRefreshBit : 0) |
+                                (output() ? pit::kOutput2Bit : 0));
 }
 
 void IntervalTimer::write_system_control(uint8_t value) {
     bool was_on = gate();
-    if (was_on && !(value & 1)) frozen_ticks_ = elapsed_ticks();
-    control_port_ = value & 0x0F;
+    if (was_on && !(value & pit::kGate2Bit)) frozen_ticks_ = elapsed_ticks();
+    control_port_ = value & pit::kSystemControlBits;
     // A rising gate restarts the count in the periodic modes; a gate left as it was changes
     // nothing in the count.
     if (!was_on && gate()) {
-        if (mode_ == 2 || mode_ == 3 || mode_ == 6 || mode_ == 7) frozen_ticks_ = 0;
+        if (pit::is_periodic(mode_)) frozen_ticks_ = 0;
         start_ns_ = board_.now_ns();
     }
     if (was_on != gate()) note_square_wave();

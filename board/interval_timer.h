@@ -8,6 +8,7 @@
 #include "board/fixed_point.h"
 #include "board/options.h"
 #include "board/port_device.h"
+#include "board/timer_registers.h"
 
 namespace board {
 
@@ -29,8 +30,8 @@ class IntervalTimer final : public PortDevice {
     // command, then the low and the high byte), so they are defined here and the board reaches
     // them directly rather than through the port table.
     void write_command(uint8_t value) {
-        if ((value >> 6) != 2) return;  // only channel 2 is modelled
-        if (((value >> 4) & 0x3) == 0) {
+        if (pit::selected(value) != pit::kSelectChannel2) return;  // only channel 2 is modelled
+        if (pit::access_field(value) == pit::kAccessLatch) {
             latch();
             return;
         }
@@ -38,7 +39,7 @@ class IntervalTimer final : public PortDevice {
     }
     uint8_t read_counter() {
         const uint16_t value = latched_ ? latch_ : counter();
-        if (access_ != 3) return read_single_byte(value);
+        if (access_ != pit::kAccessLowThenHigh) return read_single_byte(value);
         read_high_next_ = !read_high_next_;
         if (read_high_next_) return static_cast<uint8_t>(value);
         latched_ = false;
@@ -76,7 +77,7 @@ class IntervalTimer final : public PortDevice {
     bool output() const;
     uint8_t mode() const { return mode_; }
     uint32_t reload() const { return reload_; }
-    bool gate() const { return (control_port_ & 0x01) != 0; }
+    bool gate() const { return (control_port_ & pit::kGate2Bit) != 0; }
     uint8_t control_port() const { return control_port_; }
 
     // Input clocks that pass in the given virtual time.
@@ -129,18 +130,24 @@ class IntervalTimer final : public PortDevice {
     Board& board_;
     const uint64_t& now_ns_;  // the board's virtual clock
     const TimerFault fault_;
-    uint8_t control_port_ = 0;  // port 0x61: bit 0 gate, bit 1 speaker
-    uint8_t access_ = 3;        // 1 low byte, 2 high byte, 3 low then high
-    uint8_t mode_ = 3;
+
+    // ---- The model: channel 2 and port 0x61 as the hardware holds them. ----
+    uint8_t control_port_ = 0;  // port 0x61's bits 0-3
+    pit::Access access_ = pit::kAccessLowThenHigh;
+    uint8_t mode_ = pit::kModeSquareWave;
     uint32_t reload_ = 0x10000;
     bool counting_ = true;
     uint64_t start_ns_ = 0;      // when the current count began, gate on
     uint64_t frozen_ticks_ = 0;  // ticks counted before the gate went off
+    // The low-then-high flip-flops of writes and reads, and the low byte written so far.
     bool write_high_next_ = false;
     uint8_t pending_low_ = 0;
     bool read_high_next_ = false;
     bool latched_ = false;
     uint16_t latch_ = 0;
+
+    // ---- Speed caches: each follows from the model above and changes no answer. They let
+    // the delays' polls (three quarters of a TV mode set's accesses) go without a division. ----
     // Half the even reload while a working channel runs its square wave with the gate on (the
     // delays' case), else 0; kept by every change of the mode, the count and the gate.
     uint32_t square_wave_half_ = 0;
