@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "bench_support.h"
-#include "modes/crtc_register_map.h"
+#include "hw/crtc_register_map.h"
 #include "modes/timing_records.h"
 #include "timing/crtc_encoding.h"
 #include "timing/gtf.h"

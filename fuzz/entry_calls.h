@@ -12,8 +12,8 @@
 #include <string>
 
 #include "board/board.h"
+#include "entry/probes.h"
 #include "fuzz/byte_reader.h"
-#include "hw/probes.h"
 #include "loader/library.h"
 #include "ruziru/ruziru.h"
 

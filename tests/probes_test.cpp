@@ -7,9 +7,9 @@
 #include "board/monitor.h"
 #include "board/register_window.h"
 #include "board/vga.h"
+#include "entry/probes.h"
 #include "fixture.h"
 #include "hw/crtc.h"
-#include "hw/probes.h"
 #include "hw_support.h"
 #include "props/tuning_items.h"
 

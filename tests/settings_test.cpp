@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "board/options.h"
+#include "entry/timing_masks.h"
 #include "fixture.h"
-#include "hw/timing_masks.h"
 #include "miniport/miniport_requests.h"
 #include "miniport/number_text.h"
 #include "miniport/settings.h"

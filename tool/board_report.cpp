@@ -8,7 +8,7 @@
 #include "board/register_window.h"
 #include "board/tv_encoder.h"
 #include "board/vga.h"
-#include "modes/crtc_register_map.h"
+#include "hw/crtc_register_map.h"
 
 namespace tool {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "entry/setup_calls.h"
-#include "hw/mode_calls.h"
 #include "modes/enumerate.h"
+#include "modeset/mode_calls.h"
 #include "props/property_call.h"
 #include "ruziru/ruziru.h"
 #include "tv/tv_control.h"

@@ -1,8 +1,8 @@
 #include "entry/setup_calls.h"
 
-#include "entry/context.h"
-#include "hw/probes.h"
-#include "hw/timing_masks.h"
+#include "base/context.h"
+#include "entry/probes.h"
+#include "entry/timing_masks.h"
 #include "miniport/settings.h"
 #include "props/tuning_items.h"
 #include "tv/tv_control.h"

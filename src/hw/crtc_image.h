@@ -1,7 +1,7 @@
 // Writing and reading the 17 CRTC registers of a mode through the CrtcRegisterMap.
 #pragma once
 
-#include "modes/crtc_register_map.h"
+#include "hw/crtc_register_map.h"
 #include "ruziru/ruziru.h"
 
 namespace ruziru {

@@ -2,7 +2,7 @@
 // accepts, all rows at 8 bits per pixel first, then 16, then 32.
 #include "modes/enumerate.h"
 
-#include "entry/context.h"
+#include "base/context.h"
 #include "miniport/settings.h"
 #include "miniport/value_names.h"
 #include "modes/matching.h"

@@ -1,9 +1,9 @@
 // PropPositionAdjust (18): the picture position of the current monitor mode, stored per mode
 // under "Adjust" and applied at once by programming the current timing again.
-#include "hw/mode_programming.h"
 #include "miniport/number_text.h"
 #include "miniport/settings.h"
 #include "miniport/value_names.h"
+#include "modeset/mode_programming.h"
 #include "props/property_handlers.h"
 #include "props/property_io.h"
 #include "timing/position_adjust.h"

@@ -1,10 +1,10 @@
 // PropTvOutput (3): monitor modes (0), TV modes (1), or TV modes together with monitor group
 // bit 1 (2), as TimingGroupMask.
-#include "hw/mode_calls.h"
-#include "hw/mode_programming.h"
 #include "miniport/settings.h"
 #include "miniport/value_names.h"
 #include "modes/mode_table.h"
+#include "modeset/mode_calls.h"
+#include "modeset/mode_programming.h"
 #include "props/property_handlers.h"
 #include "props/property_io.h"
 #include "props/tv_property_rules.h"

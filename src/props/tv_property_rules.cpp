@@ -1,9 +1,9 @@
 #include "props/tv_property_rules.h"
 
-#include "hw/mode_programming.h"
 #include "miniport/settings.h"
 #include "miniport/value_names.h"
 #include "modes/mode_table.h"
+#include "modeset/mode_programming.h"
 #include "props/property_io.h"
 #include "tv/encoder_registers.h"
 

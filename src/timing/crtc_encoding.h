@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "modes/crtc_register_map.h"
+#include "hw/crtc_register_map.h"
 #include "ruziru/ruziru.h"
 
 namespace ruziru {

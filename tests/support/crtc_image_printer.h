@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "modes/crtc_register_map.h"
+#include "hw/crtc_register_map.h"
 
 namespace testing_support {
 

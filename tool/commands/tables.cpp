@@ -5,9 +5,9 @@
 
 #include "arg_parser.h"
 #include "command.h"
+#include "hw/crtc_register_map.h"
 #include "json_records.h"
 #include "mode_set.h"
-#include "modes/crtc_register_map.h"
 #include "modes/mode_table.h"
 #include "modes/pixel_formats.h"
 #include "modes/timing_records.h"

@@ -1,4 +1,4 @@
-#include "hw/probes.h"
+#include "entry/probes.h"
 
 #include "hw/crtc.h"
 #include "hw/palette.h"

@@ -1,4 +1,4 @@
-#include "hw/timing_masks.h"
+#include "entry/timing_masks.h"
 
 #include "miniport/miniport_requests.h"
 #include "miniport/settings.h"

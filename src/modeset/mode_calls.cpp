@@ -1,11 +1,11 @@
 // The mode calls of the function table: functions 5 to 8.
-#include "hw/mode_calls.h"
+#include "modeset/mode_calls.h"
 
-#include "entry/context.h"
-#include "hw/mode_programming.h"
+#include "base/context.h"
 #include "miniport/miniport_requests.h"
 #include "modes/matching.h"
 #include "modes/mode_table.h"
+#include "modeset/mode_programming.h"
 #include "tv/encoder_registers.h"
 
 namespace ruziru {

@@ -2,7 +2,7 @@
 // library then replaces the timing the miniport left with its own, moves the picture by the
 // mode's stored position, programs the pixel clock and the line offset, loads the TV encoder
 // and tells the miniport through the board state byte what is now on.
-#include "hw/mode_programming.h"
+#include "modeset/mode_programming.h"
 
 #include "hw/crtc.h"
 #include "hw/crtc_image.h"
