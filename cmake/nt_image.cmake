@@ -3,7 +3,8 @@
 # virtual board. The image stands on its own: no C runtime, no entry point, one export
 # (RUZIRU2) and the two graphics engine services as its only imports.
 set(RUZIRU_NT_DIR ${CMAKE_SOURCE_DIR}/src/platform/nt)
-file(GLOB RUZIRU_NT_SOURCES CONFIGURE_DEPENDS ${RUZIRU_NT_DIR}/*.cpp)
+set(RUZIRU_NT_SOURCES ${RUZIRU_NT_DIR}/memory_functions.cpp ${RUZIRU_NT_DIR}/port_io.cpp
+  ${RUZIRU_NT_DIR}/wide_division.cpp)
 
 # Nothing from the C runtime or the system: the link names every library it takes.
 set(CMAKE_C_STANDARD_LIBRARIES "")

@@ -11,8 +11,8 @@
 # Building the library, the board, the tool, the tests and the benchmarks.
 RUZIRU_PACKAGES_BUILD=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
     nlohmann-json3-dev libfmt-dev libxcvt-dev help2man)
-# The lint stage: the format check and the shell scripts' check.
-RUZIRU_PACKAGES_LINT=(clang-format shellcheck)
+# The lint stage: the format check, the include layers' check and the shell scripts' check.
+RUZIRU_PACKAGES_LINT=(clang-format python3 shellcheck)
 # Tools the tests run.
 RUZIRU_PACKAGES_TEST=(sigrok-cli librsvg2-bin valgrind strace)
 # The 32-bit build (needs the i386 architecture in dpkg).
