@@ -12,6 +12,7 @@
 #include "property_support.h"
 #include "props/property_handlers.h"
 #include "props/property_io.h"
+#include "props/tv_property.h"
 #include "tool_support.h"
 
 namespace {
@@ -85,7 +86,8 @@ TEST_F(PropertyProtocol, RequestWordsArePassedToTheHandler) {
     uint32_t word = 0;
     std::memcpy(&word, out, sizeof word);
     EXPECT_EQ(word, 29u);
-    EXPECT_EQ(ruziru::PropTvBrightness(context(), in, out, 32), ResultNotApplicable);
+    EXPECT_EQ(ruziru::TvPropertyCall(ruziru::kTvBrightnessProperty, context(), in, out, 32),
+              ResultNotApplicable);
 
     // Property 20 reads the output size from word 2.
     const uint32_t item = 0x201;

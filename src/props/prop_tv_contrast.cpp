@@ -2,8 +2,8 @@
 // register 8).
 #include "miniport/settings.h"
 #include "miniport/value_names.h"
-#include "props/property_handlers.h"
 #include "props/property_io.h"
+#include "props/tv_property.h"
 #include "props/tv_property_rules.h"
 #include "tv/encoder_registers.h"
 
@@ -14,7 +14,8 @@ namespace {
 constexpr uint32_t kHighestContrast = 1;
 constexpr uint32_t kDefaultContrast = 1;
 
-uint32_t SetContrast(TimingContext* context, uint32_t value, bool test) {
+uint32_t SetContrast(TimingContext* context, const void* input, bool test) {
+    const uint32_t value = InputValue(input);
     if (value > kHighestContrast) return ResultOutOfRange;
     if (test) return ResultDone;
     context->Tv.OutputControl = static_cast<uint8_t>(
@@ -23,34 +24,37 @@ uint32_t SetContrast(TimingContext* context, uint32_t value, bool test) {
     return ResultDone;
 }
 
+TvAnswer Contrast(TimingContext* context) {
+    return {uint32_t{context->Tv.OutputControl} >> kContrastShift, 0};
+}
+
+uint32_t StoreContrast(TimingContext* context, const void* input) {
+    WriteNumber(context, kValueTvContrast, InputValue(input) & kHighestContrast);
+    return ResultDone;
+}
+
+TvAnswer StoredContrast(TimingContext* context) {
+    return {ReadNumber(context, kValueTvContrast, kDefaultContrast), 0};
+}
+
+bool Allowed(const TimingContext* context) {
+    return TvTimingsAllowed(context);
+}
+
 }  // namespace
 
-uint32_t PropTvContrast(TimingContext* context, const void* input, void* output,
-                        uint32_t outputSize) {
-    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
-    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
-    switch (InputOperation(input)) {
-        case OpQuery:
-            return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;
-        case OpSet:
-            return SetContrast(context, InputValue(input), false);
-        case OpTestSet:
-            return SetContrast(context, InputValue(input), true);
-        case OpGet:
-            return AnswerValue(output, context->Tv.OutputControl >> kContrastShift, ResultDone);
-        case OpGetRange:
-            return AnswerValue(output, kHighestContrast, ResultNotApplicable);
-        case OpStoreDefault:
-            WriteNumber(context, kValueTvContrast, InputValue(input) & kHighestContrast);
-            return ResultDone;
-        case OpGetStoredDefault:
-            return AnswerValue(output, ReadNumber(context, kValueTvContrast, kDefaultContrast),
-                               ResultDone);
-        case OpGetFactoryDefault:
-            return AnswerValue(output, kDefaultContrast, ResultDone);
-        default:
-            return ResultBadOperation;
-    }
-}
+constinit const TvPropertyDescriptor kTvContrastProperty = {
+    .answerBytes = kValueAnswerBytes,
+    .readOnly = false,
+    .onlyInTvMode = false,
+    .applies = Allowed,
+    .set = SetContrast,
+    .get = Contrast,
+    .range = {kHighestContrast, 0},
+    .rangeResult = ResultNotApplicable,
+    .store = StoreContrast,
+    .stored = StoredContrast,
+    .factory = {kDefaultContrast, 0},
+};
 
 }  // namespace ruziru

@@ -5,8 +5,8 @@
 #include "modes/mode_table.h"
 #include "modeset/mode_calls.h"
 #include "modeset/mode_programming.h"
-#include "props/property_handlers.h"
 #include "props/property_io.h"
+#include "props/tv_property.h"
 #include "props/tv_property_rules.h"
 
 namespace ruziru {
@@ -36,7 +36,8 @@ bool CurrentRequestStaysValid(TimingContext* context) {
     return ValidateMode(context, 0, &request) == RuziruDone;
 }
 
-uint32_t SetOutput(TimingContext* context, uint32_t value, bool test) {
+uint32_t SetOutput(TimingContext* context, const void* input, bool test) {
+    const uint32_t value = InputValue(input);
     if (value >= kOutputChoices) return ResultOutOfRange;
     const uint8_t old = context->TimingGroupMask;
     context->TimingGroupMask = static_cast<uint8_t>(GroupFor(value, context->TvTimingGroupMask));
@@ -54,41 +55,36 @@ uint32_t SetOutput(TimingContext* context, uint32_t value, bool test) {
     return ResultDone;
 }
 
-uint32_t StoreOutput(TimingContext* context, uint32_t value) {
+TvAnswer Output(TimingContext* context) {
+    return {OutputOf(context->TimingGroupMask), 0};
+}
+
+uint32_t StoreOutput(TimingContext* context, const void* input) {
+    const uint32_t value = InputValue(input);
     if (value >= kOutputChoices) return ResultOutOfRange;
     const uint32_t tvGroup = value == kMonitorOutput ? 0 : StoredTvTimingGroup(context);
     WriteNumber(context, kValueTimingGroup, GroupFor(value, tvGroup));
     return ResultDone;
 }
 
+TvAnswer StoredOutput(TimingContext* context) {
+    return {OutputOf(ReadNumber(context, kValueTimingGroup, kDefaultTimingGroup)), 0};
+}
+
 }  // namespace
 
-uint32_t PropTvOutput(TimingContext* context, const void* input, void* output,
-                      uint32_t outputSize) {
-    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
-    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
-    switch (InputOperation(input)) {
-        case OpQuery:
-            return ResultDone;
-        case OpSet:
-            return SetOutput(context, InputValue(input), false);
-        case OpTestSet:
-            return SetOutput(context, InputValue(input), true);
-        case OpGet:
-            return AnswerValue(output, OutputOf(context->TimingGroupMask), ResultDone);
-        case OpGetRange:
-            return AnswerValue(output, kOutputChoices, ResultNotApplicable);
-        case OpStoreDefault:
-            return StoreOutput(context, InputValue(input));
-        case OpGetStoredDefault:
-            return AnswerValue(
-                output, OutputOf(ReadNumber(context, kValueTimingGroup, kDefaultTimingGroup)),
-                ResultDone);
-        case OpGetFactoryDefault:
-            return AnswerValue(output, kMonitorOutput, ResultDone);
-        default:
-            return ResultBadOperation;
-    }
-}
+constinit const TvPropertyDescriptor kTvOutputProperty = {
+    .answerBytes = kValueAnswerBytes,
+    .readOnly = false,
+    .onlyInTvMode = false,
+    .applies = nullptr,
+    .set = SetOutput,
+    .get = Output,
+    .range = {kOutputChoices, 0},
+    .rangeResult = ResultNotApplicable,
+    .store = StoreOutput,
+    .stored = StoredOutput,
+    .factory = {kMonitorOutput, 0},
+};
 
 }  // namespace ruziru

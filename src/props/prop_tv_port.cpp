@@ -1,9 +1,11 @@
 // PropTvPort (6): the TV output port 0 to 3, presented through a numbering of its own over the
-// two port bits of Tv.OutputControl (encoder register 8).
+// two port bits of Tv.OutputControl (encoder register 8). "TvOutputPort" holds the port bits
+// themselves, since Initialise loads the stored number straight into Tv.OutputControl: a
+// stored port comes back as the same OpGet value.
 #include "miniport/settings.h"
 #include "miniport/value_names.h"
-#include "props/property_handlers.h"
 #include "props/property_io.h"
+#include "props/tv_property.h"
 #include "props/tv_property_rules.h"
 #include "tv/encoder_registers.h"
 
@@ -30,7 +32,8 @@ uint32_t ValueOfPortBits(uint32_t bits) {
     return kDefaultPort;  // not reached: the table holds every pair of bits
 }
 
-uint32_t SetPort(TimingContext* context, uint32_t value, bool test) {
+uint32_t SetPort(TimingContext* context, const void* input, bool test) {
+    const uint32_t value = InputValue(input);
     if (value > kHighestPort) return ResultOutOfRange;
     if (test) return ResultDone;
     context->Tv.OutputControl =
@@ -39,37 +42,37 @@ uint32_t SetPort(TimingContext* context, uint32_t value, bool test) {
     return ResultDone;
 }
 
+TvAnswer Port(TimingContext* context) {
+    return {ValueOfPortBits(context->Tv.OutputControl), 0};
+}
+
+uint32_t StorePort(TimingContext* context, const void* input) {
+    WriteNumber(context, kValueTvOutputPort, PortBitsOfValue[InputValue(input) & kPortBits]);
+    return ResultDone;
+}
+
+TvAnswer StoredPort(TimingContext* context) {
+    return {ValueOfPortBits(ReadNumber(context, kValueTvOutputPort, kDefaultPort)), 0};
+}
+
+bool Allowed(const TimingContext* context) {
+    return TvTimingsAllowed(context);
+}
+
 }  // namespace
 
-// "TvOutputPort" holds the port bits themselves, since Initialise loads the stored number
-// straight into Tv.OutputControl: a stored port comes back as the same OpGet value.
-uint32_t PropTvPort(TimingContext* context, const void* input, void* output, uint32_t outputSize) {
-    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
-    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
-    switch (InputOperation(input)) {
-        case OpQuery:
-            return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;
-        case OpSet:
-            return SetPort(context, InputValue(input), false);
-        case OpTestSet:
-            return SetPort(context, InputValue(input), true);
-        case OpGet:
-            return AnswerValue(output, ValueOfPortBits(context->Tv.OutputControl), ResultDone);
-        case OpGetRange:
-            return AnswerValue(output, kHighestPort, ResultNotApplicable);
-        case OpStoreDefault:
-            WriteNumber(context, kValueTvOutputPort,
-                        PortBitsOfValue[InputValue(input) & kPortBits]);
-            return ResultDone;
-        case OpGetStoredDefault:
-            return AnswerValue(
-                output, ValueOfPortBits(ReadNumber(context, kValueTvOutputPort, kDefaultPort)),
-                ResultDone);
-        case OpGetFactoryDefault:
-            return AnswerValue(output, kDefaultPort, ResultDone);
-        default:
-            return ResultBadOperation;
-    }
-}
+constinit const TvPropertyDescriptor kTvPortProperty = {
+    .answerBytes = kValueAnswerBytes,
+    .readOnly = false,
+    .onlyInTvMode = false,
+    .applies = Allowed,
+    .set = SetPort,
+    .get = Port,
+    .range = {kHighestPort, 0},
+    .rangeResult = ResultNotApplicable,
+    .store = StorePort,
+    .stored = StoredPort,
+    .factory = {kDefaultPort, 0},
+};
 
 }  // namespace ruziru

@@ -1,8 +1,8 @@
 // PropTvRate (5): the TV timing family, 1 = 60 Hz, 2 = 50 Hz, in TvTimingGroupMask. Only bit 0
 // of a set value counts; the variant is carried over.
 #include "modes/mode_table.h"
-#include "props/property_handlers.h"
 #include "props/property_io.h"
+#include "props/tv_property.h"
 #include "props/tv_property_rules.h"
 
 namespace ruziru {
@@ -22,7 +22,8 @@ uint8_t WithRate(uint32_t value, uint32_t group) {
     return ComposeTvGroup(value & kSixtyHzBit, group & kGroupsTvSecond, group);
 }
 
-uint32_t SetRate(TimingContext* context, uint32_t value, bool test) {
+uint32_t SetRate(TimingContext* context, const void* input, bool test) {
+    const uint32_t value = InputValue(input);
     if (value >= kRateChoices) return ResultOutOfRange;
     if (test) return ResultDone;
     context->TvTimingGroupMask = WithRate(value, context->TvTimingGroupMask);
@@ -30,32 +31,37 @@ uint32_t SetRate(TimingContext* context, uint32_t value, bool test) {
     return ResultDone;
 }
 
+TvAnswer Rate(TimingContext* context) {
+    return {RateOf(context->TvTimingGroupMask), 0};
+}
+
+uint32_t StoreRate(TimingContext* context, const void* input) {
+    StoreTvTimingGroup(context, WithRate(InputValue(input), StoredTvTimingGroup(context)));
+    return ResultDone;
+}
+
+TvAnswer StoredRate(TimingContext* context) {
+    return {RateOf(StoredTvTimingGroup(context)), 0};
+}
+
+bool Allowed(const TimingContext* context) {
+    return TvTimingsAllowed(context);
+}
+
 }  // namespace
 
-uint32_t PropTvRate(TimingContext* context, const void* input, void* output, uint32_t outputSize) {
-    if (!TvPropertyAvailable(context, input, output)) return ResultNotAvailable;
-    if (!TvAnswerFits(input, outputSize, kValueAnswerBytes)) return ResultOutOfRange;
-    switch (InputOperation(input)) {
-        case OpQuery:
-            return TvTimingsAllowed(context) ? ResultDone : ResultNotApplicable;
-        case OpSet:
-            return SetRate(context, InputValue(input), false);
-        case OpTestSet:
-            return SetRate(context, InputValue(input), true);
-        case OpGet:
-            return AnswerValue(output, RateOf(context->TvTimingGroupMask), ResultDone);
-        case OpGetRange:
-            return AnswerValue(output, kRateChoices, ResultNotApplicable);
-        case OpStoreDefault:
-            StoreTvTimingGroup(context, WithRate(InputValue(input), StoredTvTimingGroup(context)));
-            return ResultDone;
-        case OpGetStoredDefault:
-            return AnswerValue(output, RateOf(StoredTvTimingGroup(context)), ResultDone);
-        case OpGetFactoryDefault:
-            return AnswerValue(output, kSixtyHz, ResultDone);
-        default:
-            return ResultBadOperation;
-    }
-}
+constinit const TvPropertyDescriptor kTvRateProperty = {
+    .answerBytes = kValueAnswerBytes,
+    .readOnly = false,
+    .onlyInTvMode = false,
+    .applies = Allowed,
+    .set = SetRate,
+    .get = Rate,
+    .range = {kRateChoices, 0},
+    .rangeResult = ResultNotApplicable,
+    .store = StoreRate,
+    .stored = StoredRate,
+    .factory = {kSixtyHz, 0},
+};
 
 }  // namespace ruziru

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -129,14 +130,30 @@ void Exchange(pid_t pid, const SubprocessOptions& options, Pipe& in, Pipe& out, 
             ::kill(-pid, SIGKILL);  // whatever the program left behind in its group goes with it
             in.CloseWrite();
         }
-        if (!run.timed_out && std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!run.timed_out && now >= deadline) {
             run.timed_out = true;
             ::kill(-pid, SIGKILL);
             in.CloseWrite();
         }
+        // A process that left the group may hold the pipes: what it writes is not waited for.
+        if (run.timed_out && now >= deadline + std::chrono::seconds(10)) {
+            out.CloseRead();
+            err.CloseRead();
+        }
         pollfd fds[3] = {
             {out.read_end(), POLLIN, 0}, {err.read_end(), POLLIN, 0}, {in.write_end(), POLLOUT, 0}};
-        if (::poll(fds, 3, reaped ? 100 : 5) < 0 && errno != EINTR)
+        // Woken by output or by the end of the pipes; the program's exit and the deadline
+        // are looked at every 200 us, so that a test may kill it at a chosen moment.
+        const auto left = deadline - std::chrono::steady_clock::now();
+        const long wait_ns =
+            run.timed_out || reaped
+                ? 100'000'000
+                : std::clamp<long>(
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(), 0,
+                      200'000);
+        const timespec timeout{0, wait_ns};
+        if (::ppoll(fds, 3, &timeout, nullptr) < 0 && errno != EINTR)
             throw std::system_error(errno, std::generic_category());
         Pipe* sources[2] = {&out, &err};
         std::string* texts[2] = {&run.out, &run.err};
