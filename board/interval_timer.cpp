@@ -151,11 +151,30 @@ void IntervalTimer::note_square_wave() {
 void IntervalTimer::set_mode(uint8_t value) {
     access_ = static_cast<pit::Access>(pit::access_field(value));
     mode_ = pit::mode_field(value);
+    bcd_ = (value & 1) != 0;
     counting_ = false;  // waits for the new count
     write_high_next_ = false;
     read_high_next_ = false;
     latched_ = false;
+    status_latched_ = false;
     note_square_wave();
+}
+
+// The read-back command latches the count, the status or both of each channel it selects, as
+// the counter latch command does: an element already latched and not yet read keeps its value.
+void IntervalTimer::read_back(uint8_t command) {
+    if ((command & pit::kReadBackChannel2) == 0) return;
+    if ((command & pit::kReadBackKeepCount) == 0) latch();
+    if ((command & pit::kReadBackKeepStatus) == 0 && !status_latched_) {
+        const auto control = static_cast<uint8_t>(access_ << pit::kAccessShift |
+                                                  mode_ << pit::kModeShift | (bcd_ ? 1 : 0));
+        // The count is loaded at once on the board: only a control word with no count after
+        // it leaves the null count flag set.
+        status_ = static_cast<uint8_t>((output() ? pit::kStatusOutput : 0) |
+                                       (counting_ ? 0 : pit::kStatusNullCount) |
+                                       (control & pit::kStatusControlBits));
+        status_latched_ = true;
+    }
 }
 
 void IntervalTimer::write_counter(uint8_t value) {

@@ -1,6 +1,6 @@
-// Channel 2 of the PC's 8254 interval timer (mode/command 0x43, counter 0x42) and the system
-// control port 0x61, all derived from the board's virtual clock. The timer's input clock runs
-// at 1,193,182 Hz.
+// Channel 2 of the PC's 8254 interval timer (control word and read-back command at 0x43,
+// counter 0x42) and the system control port 0x61, all derived from the board's virtual clock.
+// The timer's input clock runs at 1,193,182 Hz.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,10 @@ class IntervalTimer final : public PortDevice {
     // command, then the low and the high byte), so they are defined here and the board reaches
     // them directly rather than through the port table.
     void write_command(uint8_t value) {
-        if (pit::selected(value) != pit::kSelectChannel2) return;  // only channel 2 is modelled
+        if (pit::selected(value) != pit::kSelectChannel2) {
+            if (pit::selected(value) == pit::kSelectReadBack) read_back(value);
+            return;  // only channel 2 is modelled
+        }
         if (pit::access_field(value) == pit::kAccessLatch) {
             latch();
             return;
@@ -38,6 +41,10 @@ class IntervalTimer final : public PortDevice {
         set_mode(value);
     }
     uint8_t read_counter() {
+        if (status_latched_) [[unlikely]] {
+            status_latched_ = false;  // a latched status comes before a latched count
+            return status_;
+        }
         const uint16_t value = latched_ ? latch_ : counter();
         if (access_ != pit::kAccessLowThenHigh) return read_single_byte(value);
         read_high_next_ = !read_high_next_;
@@ -123,6 +130,7 @@ class IntervalTimer final : public PortDevice {
         read_high_next_ = false;
     }
     void set_mode(uint8_t value);
+    void read_back(uint8_t command);
     uint8_t read_single_byte(uint16_t value);
     void start_counting();
     void note_square_wave();
@@ -135,6 +143,7 @@ class IntervalTimer final : public PortDevice {
     uint8_t control_port_ = 0;  // port 0x61's bits 0-3
     pit::Access access_ = pit::kAccessLowThenHigh;
     uint8_t mode_ = pit::kModeSquareWave;
+    bool bcd_ = false;  // kept for the status byte; the count is always binary
     uint32_t reload_ = 0x10000;
     bool counting_ = true;
     uint64_t start_ns_ = 0;      // when the current count began, gate on
@@ -145,6 +154,8 @@ class IntervalTimer final : public PortDevice {
     bool read_high_next_ = false;
     bool latched_ = false;
     uint16_t latch_ = 0;
+    bool status_latched_ = false;
+    uint8_t status_ = 0;
 
     // ---- Speed caches: each follows from the model above and changes no answer. They let
     // the delays' polls (three quarters of a TV mode set's accesses) go without a division. ----

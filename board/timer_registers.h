@@ -26,6 +26,17 @@ constexpr uint8_t mode_field(uint8_t command) {
     return (command >> kModeShift) & kModeField;
 }
 
+// The read-back command (select 3): bits 5 and 4 are active low, bits 3-1 choose the
+// channels it latches.
+inline constexpr uint8_t kReadBackKeepCount = 0x20;   // set: the count is not latched
+inline constexpr uint8_t kReadBackKeepStatus = 0x10;  // set: the status is not latched
+inline constexpr uint8_t kReadBackChannel2 = 0x08;
+// The status byte a read-back latches: the output, whether the last count written still waits
+// to be loaded, and the control word's bits 5-0 (access, mode, BCD).
+inline constexpr uint8_t kStatusOutput = 0x80;
+inline constexpr uint8_t kStatusNullCount = 0x40;
+inline constexpr uint8_t kStatusControlBits = 0x3F;
+
 // How the counter's bytes go through the one data port (bits 5-4 of the control word); a
 // control word with access 0 latches the count instead of setting a mode. With the low byte
 // then the high byte, a flip-flop says which comes next, on reads and on writes alike.
