@@ -15,8 +15,15 @@ constexpr uint32_t kMinimumFrontPorchLines = 1;
 constexpr uint32_t kFullDuty = 10000;  // 100 %, in hundredths of a percent
 constexpr uint32_t kClockMissHz = 1000000;
 
-uint32_t LineRateKhz(uint32_t period) {
-    return 1000000 / period;
+// The line rate in whole kHz, 1,000,000 / period, compared without the division (which would
+// lengthen the formula's chain of dependent divisions): floor(1e6 / p) > limit exactly when
+// p x (limit + 1) <= 1e6, and floor(1e6 / p) < 30 exactly when 30 x p > 1e6.
+bool LineRateAbove(uint32_t period, uint32_t limitKhz) {
+    return uint64_t{period} * (uint64_t{limitKhz} + 1) <= 1000000;
+}
+
+bool LineRateBelowLowest(uint32_t period) {
+    return uint64_t{period} * kLowestRateKhz > 1000000;
 }
 
 uint32_t PeriodForRate(uint32_t rateKhz) {
@@ -83,8 +90,11 @@ void GtfVertical(TimingRecord& timing, uint32_t period, uint32_t lines, uint32_t
     timing.VFrontPorch = kMinimumFrontPorchLines;
     timing.VSyncWidth = kVerticalSyncLines;
     timing.VTotal = lines + kVerticalSyncLines + kMinimumFrontPorchLines + back;
-    const uint32_t needed = 1000000000 / (refresh * period);
-    if (timing.VTotal < needed) {
+    // The lines the refresh needs, 1e9 / (refresh x period), exceed the total exactly when
+    // (total + 1) x (refresh x period) <= 1e9: the division is made only then.
+    const uint32_t framePeriod = refresh * period;
+    if ((uint64_t{timing.VTotal} + 1) * framePeriod <= 1000000000) {
+        const uint32_t needed = 1000000000 / framePeriod;
         // Half of the added lines lengthen the front porch, the rest the back porch.
         timing.VFrontPorch += ((needed - timing.VTotal) & 0xFFFF) / 2;
         timing.VTotal = needed & 0xFFFF;
@@ -124,8 +134,8 @@ uint32_t GenerateGtfTiming(TimingContext* context, TimingRecord& timing, uint32_
 
     TimingRecord built = {};
     built.Flags = doubleScan;
-    if (LineRateKhz(period) > limit) period = PeriodForRate(limit);
-    if (LineRateKhz(period) < kLowestRateKhz) period = kLowestRatePeriod;
+    if (LineRateAbove(period, limit)) period = PeriodForRate(limit);
+    if (LineRateBelowLowest(period)) period = kLowestRatePeriod;
     if (!VerticalDivisorsNonZero(period, refresh)) return 1;
     GtfVertical(built, period, lines, refresh);
 
@@ -135,7 +145,7 @@ uint32_t GenerateGtfTiming(TimingContext* context, TimingRecord& timing, uint32_
     if (frame == 0) return 1;
     period = (frame / 2 + 1000000000) / frame;
     if (period == 0) return 1;
-    if (LineRateKhz(period) > limit) period = PeriodForRate(limit);
+    if (LineRateAbove(period, limit)) period = PeriodForRate(limit);
     GtfHorizontal(built, BlankingDuty(period), width);
 
     const uint32_t wanted = ClockForPeriod(built.HTotal, period);

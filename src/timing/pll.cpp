@@ -10,6 +10,8 @@ namespace {
 constexpr uint32_t kFirstM = 15;
 constexpr uint32_t kLastM = 45;
 constexpr uint32_t kNoError = 99999999;
+// The largest M x step whose estimate, M x step / 1000, still fits the 8-bit multiplier.
+constexpr uint32_t kLastEstimateWithoutWrap = 256 * 1000 - 1;
 // The 14.31818 MHz reference in units of 100 Hz (for the estimate) and of 10 Hz (for every
 // candidate): the two give slightly different roundings, and both are what the part expects.
 constexpr uint32_t kReference100Hz = 143181;
@@ -99,22 +101,22 @@ uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, ui
     // grows with M, so from the first M whose estimate passes 255 every later one wraps too, to
     // candidates at least 256 x 14,318,180 / (D x 45) Hz (81 MHz / D) below the wish, while the
     // estimate of M = 15, which never wraps, comes within 14,318 + 954,545 / D Hz of it: the
-    // search ends there with the same result. (step is at least 279 for every accepted f.)
-    const uint32_t lastWithoutWrap = (256 * 1000 - 1) / step;
-    const uint32_t lastM = lastWithoutWrap < kLastM ? lastWithoutWrap : kLastM;
-
-    // Of the values of M up to lastM, only those that win for some frequency near this one
+    // search ends there with the same result (M x step past 255,999 ends it, tested per M
+    // rather than found beforehand by a division). (step is at least 279 for every accepted f.)
+    //
+    // Of the values of M before that, only those that win for some frequency near this one
     // (the same 2^16 Hz of f x D, in any band) are tried, in order: the one that wins here is
     // among them, and trying only some of the others leaves it the first strictly nearest.
     // tests/pll/table_tool.cpp makes the table by running the plain search at every frequency
     // of the range, and checks this search against the plain one at every frequency.
     const uint32_t block = (wanted << p) >> kPllWinnerShift;
-    uint32_t multipliers =
-        kPllWinningMultipliers[block - kPllWinnerFirstBlock] & ((2u << (lastM - kFirstM)) - 1);
+    uint32_t multipliers = kPllWinningMultipliers[block - kPllWinnerFirstBlock];
     BestCandidate best;
-    for (; multipliers != 0; multipliers &= multipliers - 1)
-        TryCandidates(kFirstM + static_cast<uint32_t>(__builtin_ctz(multipliers)), step, shift,
-                      wanted, best);
+    for (; multipliers != 0; multipliers &= multipliers - 1) {
+        const uint32_t candidateM = kFirstM + static_cast<uint32_t>(__builtin_ctz(multipliers));
+        if (candidateM * step > kLastEstimateWithoutWrap) break;
+        TryCandidates(candidateM, step, shift, wanted, best);
+    }
     m = best.m;
     n = best.n;
     frequency = CandidateFrequency(best.n, shift, kCandidateScales[best.m]);
