@@ -1,10 +1,13 @@
 // The tool's reports say what the board and the library did, not more: an encoder that never
 // acknowledged, why TvControl refused, what the GTF generator's limits did to a timing, a
-// timing no X server takes, the modes matching refuses on a small board, a settings value the
-// board replaces, and the depth a refused request had.
+// timing no X server takes, the modes matching passes over on a small board and what it serves
+// instead, a row's rate that is only a label, the row a modeline's request matched, a TvControl
+// answer that is the library's setting, a settings value the board replaces, and the depth a
+// refused request had.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,28 +145,112 @@ TEST(ToolReports, PictureSetOnAMonitorOutputSaysWhatItDidNot) {
     EXPECT_FALSE(Has(stored.out, "note:")) << stored.out;
 }
 
-// EnumerateModes does not test the memory; the listing marks what matching then refuses.
-TEST(ToolReports, ModesMarksWhatMatchingRefuses) {
+// EnumerateModes does not test the memory; the listing marks the modes matching passes over
+// and names the resolution a match of each serves instead, as the match itself does.
+TEST(ToolReports, ModesSaysWhatAMatchServesInstead) {
     const json small = json::parse(RunTool({"--json", "--memory", "2M", "modes"}).out);
     int refused = 0;
-    bool big_refused = false;
+    int big_matched = -2;
     for (const json& mode : small["modes"]) {
         const auto& w = mode["words"];
         // Matching's own test: the lines of the pitch in the memory cover the height.
         const bool fits = 2 * 1024 * 1024 / w[4].get<uint32_t>() >= w[3].get<uint32_t>();
         EXPECT_EQ(mode["fits_memory"], fits) << w;
         refused += fits ? 0 : 1;
-        if (w[2] == 1152 && w[3] == 864 && w[6] == 32) big_refused = !fits;
+        if (w[2] == 1152 && w[3] == 864 && w[6] == 32 && w[7] == 60) {
+            EXPECT_FALSE(fits);
+            big_matched = mode["matched_row"];
+        }
     }
-    EXPECT_TRUE(big_refused);
     EXPECT_GT(refused, 0);
-    EXPECT_EQ(RunTool({"--json", "--memory", "2M", "match", "1152x864x32"}).status, 0);
+    const json match =
+        json::parse(RunTool({"--json", "--memory", "2M", "match", "1152x864x32@60"}).out);
+    EXPECT_EQ(match["result"], 1);  // not a refusal: another resolution, with changes
+    EXPECT_EQ(match["row"], 35);    // 800x600 at 60 Hz
+    EXPECT_EQ(big_matched, 35);
     auto text = RunTool({"--memory", "2M", "modes"});
     EXPECT_TRUE(Has(text.out,
                     "1152 x 864   60 Hz  line  4608 bytes (1152 pixels), 455 lines  "
-                    "* too large: matching refuses it"))
+                    "* too large: a match serves 800x600 instead (row 35)"))
         << text.out;
+    EXPECT_TRUE(Has(text.out, "a match passes them over without a refusal")) << text.out;
     EXPECT_FALSE(Has(RunTool({"modes"}).out, "too large"));
+}
+
+// A row's rate names it; where the timing gives another (the pixel clock held at the
+// synthesiser's ceiling), set, match and modeline say that the rate is a label and what the
+// monitor gets, and SetMode still answers 0.
+TEST(ToolReports, ARowsRateThatIsALabelIsSaid) {
+    struct Case {
+        const char* mode;
+        const char* row_line;  // set's line for the row
+        bool label;
+        const char* match_note;  // part of match's note, or "" for none
+    };
+    const Case cases[] = {
+        {"1920x1080x16@85", "row 77: 1920x1080 at 85 Hz, a label: the monitor gets 68.99 Hz", true,
+         "row 77's timing is the miniport's, read back"},
+        {"1600x1200x8@85", "row 72: 1600x1200 at 85 Hz, a label: the monitor gets 75.27 Hz", true,
+         "the library's GTF timing for it gives 75.27 Hz"},
+        {"1800x1440x16@60", "row 73: 1800x1440 at 60 Hz, a label: the monitor gets 56.50 Hz", true,
+         "row 73's timing is the miniport's"},
+        {"800x600x16@60", "row 35: 800x600 at 60 Hz, the monitor gets 60.33 Hz", false, ""},
+        {"1600x1200x8@75", "row 71: 1600x1200 at 75 Hz, the monitor gets 74.95 Hz", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto set = RunTool({"set", c.mode});
+        ASSERT_EQ(set.status, 0) << set.err;
+        EXPECT_TRUE(Has(set.out, "SetMode: 0 (set as asked)\n" + std::string(c.row_line) + "\n"))
+            << set.out;
+        EXPECT_EQ(Has(set.out, "it is not the row's rate"), c.label) << set.out;
+        EXPECT_EQ(Has(set.out, "SetMode answers 0 all the same"), c.label) << set.out;
+        const json set_json = json::parse(RunTool({"--json", "set", c.mode}).out);
+        EXPECT_EQ(set_json["notes"].size(), c.label ? 1u : 0u);
+
+        const json match = json::parse(RunTool({"--json", "match", c.mode}).out);
+        if (*c.match_note == 0) {
+            EXPECT_TRUE(match["notes"].empty()) << match;
+        } else {
+            ASSERT_EQ(match["notes"].size(), 1u) << match;
+            EXPECT_TRUE(Has(match["notes"][0], c.match_note)) << match;
+        }
+        const json modeline = json::parse(RunTool({"--json", "modeline", c.mode}).out);
+        EXPECT_EQ(Has(modeline["comment"], "label, not its rate"), c.label) << modeline;
+    }
+}
+
+// A modeline of a request matched with changes names the row it got in its comment line
+// (stdout keeps its two lines); the JSON has the request as asked and as granted.
+TEST(ToolReports, ModelineSaysWhatTheRequestMatched) {
+    auto run = RunTool({"modeline", "8x8x8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "; 8x8x8 matched with changes to row 9, 320x240x8 at 75 Hz)"))
+        << run.out;
+    const json out = json::parse(RunTool({"--json", "modeline", "8x8x8"}).out);
+    EXPECT_EQ(out["result"], 1);
+    EXPECT_EQ(out["asked"]["Width"], 8);
+    EXPECT_EQ(out["request"]["Width"], 320);
+    EXPECT_FALSE(Has(RunTool({"modeline", "1024x768x16@75"}).out, "matched"));
+}
+
+// A TvControl get answers the override's settings as the library keeps them; when the encoder
+// refused the writes, what it holds is not that, and the report says so.
+TEST(ToolReports, TvGetSaysItAnswersTheLibrarysSetting) {
+    const std::string lines = "tv override set 1\ntv output set 1\ntv output get\n";
+    auto nak = RunTool({"--tv-fault", "nak", "script"}, lines);
+    ASSERT_EQ(nak.status, 0) << nak.err;
+    EXPECT_TRUE(Has(nak.out,
+                    "result word: 0x0001\nthe answer is the library's setting "
+                    "TvOverride.Enabled, not read from the encoder\n"))
+        << nak.out;
+    EXPECT_TRUE(Has(nak.out, "register writes: what it holds may differ (register 8 = 0x00)"))
+        << nak.out;
+    auto good = RunTool({"script"}, lines);
+    EXPECT_TRUE(Has(good.out, "not read from the encoder")) << good.out;
+    EXPECT_FALSE(Has(good.out, "what it holds may differ")) << good.out;
+    const json sense = json::parse(RunTool({"--json", "tv", "sense", "get"}).out);
+    EXPECT_TRUE(Has(sense["answer_is"], "connection sensing")) << sense;
 }
 
 TEST(ToolReports, SettingsFileMemorySizeReplacedIsSaid) {
@@ -223,11 +310,27 @@ TEST(ToolReports, ManPageHasItsSections) {
         std::filesystem::path(RUZIRU_TOOL_PATH).parent_path() / "ruziru.1";
     if (!std::filesystem::exists(page)) GTEST_SKIP() << "no man page (help2man absent)";
     const std::string text = tool_support::ReadFile(page);
-    for (const char* section : {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH COMMANDS",
-                                ".SH \"EXIT STATUS\"", ".SH FILES", ".SH \"SEE ALSO\""})
+    for (const char* section :
+         {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH COMMANDS", ".SH \"EXIT STATUS\"", ".SH FILES",
+          ".SH EXAMPLES", ".SH ENVIRONMENT", ".SH \"SEE ALSO\""})
         EXPECT_TRUE(Has(text, section)) << section;
-    for (const char* named : {".lock", "\\-\\-registry", "cvt (1)", "sigrok\\-cli (1)"})
+    for (const char* named : {".lock", "\\-\\-registry", "cvt (1)", "sigrok\\-cli (1)",
+                              "RUZIRU_PORT_TRAP_ONLY", "/usr/share/doc/ruziru/api.md"})
         EXPECT_TRUE(Has(text, named)) << named;
+    // Every example of the README is one of the page's, as groff spells it.
+    std::istringstream readme(tool_support::ReadFile(RUZIRU_SOURCE_DIR "/README.md"));
+    int examples = 0;
+    for (std::string line; std::getline(readme, line);) {
+        if (!line.starts_with("ruziru")) continue;
+        std::string command = line.substr(0, line.find('#'));
+        command.erase(command.find_last_not_of(' ') + 1);
+        std::string groff;
+        for (char c : command)
+            groff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(Has(text, groff)) << command;
+        ++examples;
+    }
+    EXPECT_GT(examples, 0);
     EXPECT_FALSE(Has(text, "see ruziru \\-\\-help")) << "said after every command";
     EXPECT_FALSE(Has(text, "see ruziru --help"));
     // The synopsis is the page's own; the help's usage lines do not open the description.

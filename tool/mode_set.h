@@ -8,6 +8,10 @@
 #include "ruziru/ruziru.h"
 #include "session.h"
 
+namespace board {
+struct MonitorReport;
+}
+
 namespace tool {
 
 struct ModeSetOutcome {
@@ -33,5 +37,20 @@ std::string DepthNote(uint32_t bitsPerPixel);
 std::string TimingSourceText(int32_t row);
 // "row 35: 800x600 at 60 Hz" (", TV" for a TV row), or "no row".
 std::string RowText(int32_t row);
+
+// A row's refresh rate names the row; the monitor gets what the programmed timing gives. When
+// that is 1 Hz or more away (the pixel clock held at the synthesiser's ceiling, or a timing
+// read back from the miniport), the row's rate is only a label and these say so.
+bool RateIsLabel(int32_t row, const board::MonitorReport& monitor);
+// The row just set with the rate the monitor gets: "row 35: 800x600 at 60 Hz, the monitor gets
+// 60.33 Hz", or "row 77: 1920x1080 at 85 Hz, a label: the monitor gets 68.99 Hz".
+std::string SetRowText(int32_t row, const board::MonitorReport& monitor);
+// For a match, which programs nothing: whether the row's rate is a label, from the library's
+// GTF timing for a GTF row (a record row's timing gives its rate within 1 Hz), and always for a
+// read-back row, whose timing is the miniport's. A sentence, or empty.
+std::string MatchRateNote(int32_t row);
+// Why the rate is a label and what SetMode answered all the same, a sentence without its
+// "note: "; empty when the rate is not a label.
+std::string RateLabelNote(int32_t row, int32_t result, const board::MonitorReport& monitor);
 
 }  // namespace tool

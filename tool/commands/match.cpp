@@ -31,7 +31,15 @@ tool::CommandResult RunMatch(tool::Session& session, const tool::ModeArguments& 
                         tool::ModeResultText(result, "matched"), tool::RowText(row),
                         tool::RequestText(request));
     if (result < 0) text += tool::DepthNote(request.BitsPerPixel);
-    return {{{"result", result}, {"row", row}, {"request", tool::RequestJson(request)}},
+    std::vector<std::string> notes;
+    if (const std::string note = tool::MatchRateNote(row); !note.empty()) {
+        text += "note: " + note + "\n";
+        notes.push_back(note);
+    }
+    return {{{"result", result},
+             {"row", row},
+             {"request", tool::RequestJson(request)},
+             {"notes", notes}},
             text,
             result < 0 ? 1 : 0};
 }

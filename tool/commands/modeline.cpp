@@ -8,7 +8,9 @@
 #include "arg_parser.h"
 #include "board/monitor_report.h"
 #include "command.h"
+#include "json_records.h"
 #include "mode_set.h"
+#include "modes/mode_table.h"
 #include "parse.h"
 #include "session.h"
 #include "x11_modeline.h"
@@ -32,6 +34,24 @@ tool::X11Modeline BoardModeline(const board::MonitorReport& report) {
             report.line_khz()};
 }
 
+// What the request came to, for the comment: a request matched with changes names the row it
+// got, and a row whose rate is only a label says so (the Modeline is named after the rate the
+// timing has). Empty for a request set as asked at its row's rate.
+std::string MatchedText(const ModeRequest& asked, const tool::ModeSetOutcome& set,
+                        const board::MonitorReport& report) {
+    std::string text;
+    const ruziru::ModeEntry& e = ruziru::ModeTable[static_cast<uint32_t>(set.row)];
+    if (set.result == RuziruChanged) {
+        text = fmt::format("; {}x{}x{}", asked.Width, asked.Height, asked.BitsPerPixel);
+        if ((asked.RefreshWord & 0xFF) != 0) text += fmt::format("@{}", asked.RefreshWord & 0xFF);
+        text += fmt::format(" matched with changes to row {}, {}x{}x{} at {} Hz", set.row, e.Width,
+                            e.Height, set.request.BitsPerPixel, e.Refresh);
+    }
+    if (tool::RateIsLabel(set.row, report))
+        text += fmt::format("; {} Hz is row {}'s label, not its rate", e.Refresh, set.row);
+    return text;
+}
+
 tool::CommandResult RunModeline(tool::Session& session, const ModeRequest& mode) {
     const tool::ModeSetOutcome set = tool::SetModeOnBoard(session, mode);
     if (set.result < 0)
@@ -40,19 +60,26 @@ tool::CommandResult RunModeline(tool::Session& session, const ModeRequest& mode)
                             tool::DepthNote(set.request.BitsPerPixel)),
                 1};
 
-    const tool::X11Modeline m = BoardModeline(board::monitor_report(session.board()));
+    const board::MonitorReport report = board::monitor_report(session.board());
+    const tool::X11Modeline m = BoardModeline(report);
     if (const std::optional<std::string> fault = tool::ModelineFault(m))
         return {{{"result", set.result}, {"row", set.row}, {"modeline_fault", *fault}},
                 fmt::format("no Modeline: {}; an X server refuses such a line\n", *fault),
                 0};
     const std::string source = tool::TimingSourceText(set.row);
-    const std::string comment =
-        tool::ModelineComment(m, source == "GTF" ? tool::kLibraryGtf : source);
+    const std::string comment = tool::ModelineComment(
+        m, (source == "GTF" ? tool::kLibraryGtf : source) + MatchedText(mode, set, report));
     const std::string line = tool::ModelineLine(m);
-    json out = {{"result", set.result},         {"row", set.row},
-                {"comment", comment},           {"modeline", line},
-                {"horizontal", m.horizontal},   {"vertical", m.vertical},
-                {"double_scan", m.double_scan}, {"pixel_clock", m.pixel_clock}};
+    json out = {{"result", set.result},
+                {"row", set.row},
+                {"asked", tool::RequestJson(mode)},
+                {"request", tool::RequestJson(set.request)},
+                {"comment", comment},
+                {"modeline", line},
+                {"horizontal", m.horizontal},
+                {"vertical", m.vertical},
+                {"double_scan", m.double_scan},
+                {"pixel_clock", m.pixel_clock}};
     // Only the two lines go to stdout, so that they paste into xrandr; the cost is in --json.
     tool::CommandResult result{out, fmt::format("{}\n{}\n", comment, line), 0};
     result.cost_in_text = false;

@@ -6,6 +6,8 @@
 
 #include "arg_parser.h"
 #include "command.h"
+#include "modes/matching.h"
+#include "modes/mode_table.h"
 #include "session.h"
 
 namespace {
@@ -24,15 +26,34 @@ bool FitsMemory(const TimingContext& c, const ModeDescriptor& d) {
     return lines >= c.ReservedLines && lines - c.ReservedLines >= d.Words[3];
 }
 
-std::string DescriptorLine(const ModeDescriptor& d, bool fits) {
+// The row a match of the descriptor's mode (its width, height, depth and rate) gets: for a mode
+// that does not fit, another resolution, since matching passes it over instead of refusing.
+// MatchMode makes no port access and leaves the context as it found it. -1: none.
+int32_t MatchedRow(TimingContext* context, const ModeDescriptor& d) {
+    const uint32_t bits = d.Words[6] == 15 ? 16 : d.Words[6];
+    ModeRequest request{d.Words[2], d.Words[3], bits, 0, 0, 0, d.Words[7], 0};
+    int32_t row = -1;
+    if (ruziru::MatchMode(context, row, request) < 0) return -1;
+    return row;
+}
+
+std::string ServedInstead(int32_t row) {
+    if (row < 0 || static_cast<uint32_t>(row) >= ruziru::kModeRows)
+        return "  * too large: no mode serves it";
+    const ruziru::ModeEntry& e = ruziru::ModeTable[static_cast<uint32_t>(row)];
+    return fmt::format("  * too large: a match serves {}x{} instead (row {})", e.Width, e.Height,
+                       row);
+}
+
+std::string DescriptorLine(const ModeDescriptor& d, bool fits, int32_t matched) {
     const uint32_t* w = d.Words;
     return fmt::format("  {:3}  {:4} x {:<4} {:3} Hz  line {:5} bytes ({} pixels), {} lines{}\n",
                        w[1], w[2], w[3], w[7], w[4], w[17], w[18],
-                       fits ? "" : "  * too large: matching refuses it");
+                       fits ? "" : ServedInstead(matched));
 }
 
 // One block per depth, in the order the library reports them.
-std::string ModesText(const TimingContext& context, int32_t result,
+std::string ModesText(TimingContext& context, int32_t result,
                       const std::vector<ModeDescriptor>& modes) {
     std::string text = fmt::format("EnumerateModes: {}\n", result);
     size_t i = 0;
@@ -46,13 +67,15 @@ std::string ModesText(const TimingContext& context, int32_t result,
         for (; i < end; ++i) {
             const bool fits = FitsMemory(context, modes[i]);
             refused += fits ? 0 : 1;
-            text += DescriptorLine(modes[i], fits);
+            text += DescriptorLine(modes[i], fits, fits ? -1 : MatchedRow(&context, modes[i]));
         }
     }
     if (refused > 0)
         text += fmt::format(
             "* {} mode{} offered that {} not fit the video memory (less the reservation): "
-            "EnumerateModes does not test the memory, a match passes {} over\n",
+            "EnumerateModes does not test the memory; a match passes {} over without a "
+            "refusal, serves another resolution that fits (the line names it) and answers 1, "
+            "matched with changes\n",
             refused, refused == 1 ? "" : "s", refused == 1 ? "does" : "do",
             refused == 1 ? "it" : "them");
     return text;
@@ -69,12 +92,14 @@ tool::CommandResult RunModes(tool::Session& session) {
         if (result >= 0 && static_cast<size_t>(result) < modes.size())
             modes.resize(static_cast<size_t>(result));
     }
-    const TimingContext& context = *session.context();
+    TimingContext& context = *session.context();
+    if (!session.json()) return {nullptr, ModesText(context, result, modes), 0};
     json list = json::array();
     for (const ModeDescriptor& d : modes)
         list.push_back({{"words", std::vector<uint32_t>(std::begin(d.Words), std::end(d.Words))},
-                        {"fits_memory", FitsMemory(context, d)}});
-    return {{{"result", result}, {"modes", list}}, ModesText(context, result, modes), 0};
+                        {"fits_memory", FitsMemory(context, d)},
+                        {"matched_row", MatchedRow(&context, d)}});
+    return {{{"result", result}, {"modes", list}}, {}, 0};
 }
 
 tool::Invocation ParseModes(tool::ArgParser&) {

@@ -20,8 +20,11 @@ namespace {
 std::string SetText(board::Board& board, const tool::ModeArguments& arguments,
                     const tool::ModeSetOutcome& set, const TimingRecord& timing,
                     const board::MonitorReport& monitor) {
-    std::string text = fmt::format("SetMode: {} ({})\n{}\n", set.result,
-                                   tool::SetResultText(set.result), tool::RowText(set.row));
+    std::string text =
+        fmt::format("SetMode: {} ({})\n{}\n", set.result, tool::SetResultText(set.result),
+                    tool::SetRowText(set.row, monitor));
+    if (const std::string note = tool::RateLabelNote(set.row, set.result, monitor); !note.empty())
+        text += "note: " + note + "\n";
     if (set.result < 0) text += tool::DepthNote(arguments.request.BitsPerPixel);
     // A changed request: what was asked for above what was granted, field for field.
     if (set.result == RuziruChanged)
@@ -44,6 +47,9 @@ tool::CommandResult RunSet(tool::Session& session, const tool::ModeArguments& ar
     const int status = set.result < 0 ? 1 : 0;
     if (!session.json())
         return {nullptr, reserved + SetText(board, arguments, set, timing, monitor), status};
+    std::vector<std::string> notes;
+    if (const std::string note = tool::RateLabelNote(set.row, set.result, monitor); !note.empty())
+        notes.push_back(note);
     return {{{"result", set.result},
              {"row", set.row},
              {"asked", tool::RequestJson(arguments.request)},
@@ -51,7 +57,8 @@ tool::CommandResult RunSet(tool::Session& session, const tool::ModeArguments& ar
              {"timing", tool::TimingJson(timing)},
              {"programmed", tool::ProgrammedJson(board)},
              {"monitor", tool::MonitorJson(monitor)},
-             {"encoder", tool::EncoderJson(board.encoder())}},
+             {"encoder", tool::EncoderJson(board.encoder())},
+             {"notes", notes}},
             {},
             status};
 }

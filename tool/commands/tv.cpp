@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "arg_parser.h"
+#include "board/board.h"
+#include "board/tv_encoder.h"
 #include "command.h"
 #include "help_text.h"
 #include "names.h"
@@ -27,6 +29,48 @@ std::string RefusalReason(const TimingContext& context, uint32_t code, uint16_t 
     if (operation != 0 && (code == 0 || code == 2 || code == 3 || code == 4))
         return fmt::format("code {} only answers a get (operation 0)", code);
     return "the library gave no reason the tool knows of";
+}
+
+// Where a get's answer comes from. Most codes answer what the library keeps in the context,
+// which is what it asked of the encoder, not what the encoder holds: an encoder that refused
+// the writes holds something else.
+std::string AnswerSource(uint32_t code) {
+    switch (code) {
+        case 0:
+        case 2:
+            return "a constant of the library";
+        case 1:
+            return "the library's setting TvOverride.Enabled, not read from the encoder";
+        case 3:
+            return "the encoder's connection sensing, run for this get";
+        case 4:
+            return "the monitor sensing of Initialise (DisplayFlags bit 0)";
+        case 5:
+            return "the library's setting TvOverride.Brightness, not read from the encoder";
+        case 6:
+            return "the library's setting TvOverride.Flicker, not read from the encoder";
+        case 7:
+            return "the library's setting, bit 7 of TvOverride.OutputControl, not read from the "
+                   "encoder";
+        case 8:
+            return "the library's setting TvOverride.FormatCode, not read from the encoder";
+        case 9:
+            return "the library's setting TvOverride.PositionX and PositionY, not read from the "
+                   "encoder";
+        default:  // 11
+            return "the library's setting TvOverrideActive, not read from the encoder";
+    }
+}
+
+// What the encoder holds when it refused writes: the answer of a setting is then not what the
+// encoder does.
+std::string EncoderDisagrees(board::TvEncoder& encoder) {
+    if (!encoder.present() || encoder.refused_writes() == 0) return {};
+    return fmt::format(
+        "the encoder did not acknowledge {} register write{}: what it holds may differ "
+        "(register 8 = {:#04x})\n",
+        encoder.refused_writes(), encoder.refused_writes() == 1 ? "" : "s",
+        encoder.registers()[board::TvEncoder::kOutputRegister]);
 }
 
 struct TvArguments {
@@ -52,6 +96,12 @@ tool::CommandResult RunTv(tool::Session& session, const TvArguments& arguments) 
         const std::string reason = RefusalReason(*session.context(), code, input.Operation);
         out.json["refused"] = reason;
         out.text += "refused: " + reason + "\n";
+    } else if (input.Operation == 0) {
+        const std::string source = AnswerSource(code);
+        out.json["answer_is"] = source;
+        out.text += "the answer is " + source + "\n";
+        if (code != 0 && code != 2 && code != 3 && code != 4)
+            out.text += EncoderDisagrees(session.board().encoder());
     }
     return out;
 }
