@@ -132,9 +132,9 @@ class Board {
 
   private:
     static constexpr unsigned kPorts = 0x400;  // the ISA I/O range the board decodes
-    static constexpr uint16_t kCrtcIndex = 0x3D4;
-    static constexpr uint16_t kCrtcData = 0x3D5;
-    static constexpr uint16_t kDacData = 0x3C9;
+    static constexpr uint16_t kCrtcIndex = board::vga::kCrtcIndexPort;
+    static constexpr uint16_t kCrtcData = board::vga::kCrtcDataPort;
+    static constexpr uint16_t kDacData = board::vga::kPelDataPort;
 
     // The data lines of an access of this width.
     static uint32_t bus_mask(unsigned bits) { return bits < 32 ? (1u << bits) - 1 : 0xFFFFFFFFu; }

@@ -5,6 +5,7 @@
 #include "board/board.h"
 #include "board/register_window.h"
 #include "board/vga.h"
+#include "board/vga_registers.h"
 
 namespace board {
 
@@ -37,25 +38,25 @@ uint64_t pixel_start_ns(const DisplayTiming& timing, uint64_t pixel) {
 }  // namespace
 
 DisplayTiming decode_display_timing(const std::array<uint8_t, 256>& crtc, uint32_t pixel_clock) {
-    const uint8_t overflow = crtc[0x07];
-    const uint8_t vertical_high = crtc[0x25];    // bit 10 of the vertical counters
-    const uint8_t horizontal_high = crtc[0x2D];  // bit 8 of the horizontal cell counters
+    const uint8_t overflow = crtc[vga::kCrtcOverflow];
+    const uint8_t vertical_high = crtc[vga::kCrtcVerticalHigh];
+    const uint8_t horizontal_high = crtc[vga::kCrtcHorizontalHigh];
 
     // Horizontal registers count character cells: total less 5, display end less 1.
-    uint32_t total_cells = (bit(horizontal_high, 0) << 8 | crtc[0x00]) + 5;
-    uint32_t active_cells = (bit(horizontal_high, 1) << 8 | crtc[0x01]) + 1;
-    uint32_t sync_cell = bit(horizontal_high, 3) << 8 | crtc[0x04];
-    uint32_t sync_cells = retrace_width(sync_cell, crtc[0x05] & 0x1F, 32);
+    uint32_t total_cells = (bit(horizontal_high, 0) << 8 | crtc[vga::kCrtcHTotal]) + 5;
+    uint32_t active_cells = (bit(horizontal_high, 1) << 8 | crtc[vga::kCrtcHDisplayEnd]) + 1;
+    uint32_t sync_cell = bit(horizontal_high, 3) << 8 | crtc[vga::kCrtcHSyncStart];
+    uint32_t sync_cells = retrace_width(sync_cell, crtc[vga::kCrtcHSyncEnd] & 0x1F, 32);
 
     // Vertical registers count scan lines: total less 2, display end less 1.
-    uint32_t total_lines =
-        (bit(vertical_high, 0) << 10 | bit(overflow, 5) << 9 | bit(overflow, 0) << 8 | crtc[0x06]) +
-        2;
-    uint32_t active_lines =
-        (bit(vertical_high, 1) << 10 | bit(overflow, 6) << 9 | bit(overflow, 1) << 8 | crtc[0x12]) +
-        1;
-    uint32_t sync_line =
-        bit(vertical_high, 2) << 10 | bit(overflow, 7) << 9 | bit(overflow, 2) << 8 | crtc[0x10];
+    uint32_t total_lines = (bit(vertical_high, 0) << 10 | bit(overflow, 5) << 9 |
+                            bit(overflow, 0) << 8 | crtc[vga::kCrtcVTotal]) +
+                           2;
+    uint32_t active_lines = (bit(vertical_high, 1) << 10 | bit(overflow, 6) << 9 |
+                             bit(overflow, 1) << 8 | crtc[vga::kCrtcVDisplayEnd]) +
+                            1;
+    uint32_t sync_line = bit(vertical_high, 2) << 10 | bit(overflow, 7) << 9 |
+                         bit(overflow, 2) << 8 | crtc[vga::kCrtcVSyncStart];
 
     DisplayTiming timing;
     timing.h_total = total_cells * kCellPixels;
@@ -65,8 +66,8 @@ DisplayTiming decode_display_timing(const std::array<uint8_t, 256>& crtc, uint32
     timing.v_total = total_lines;
     timing.v_active = active_lines;
     timing.v_sync_start = sync_line;
-    timing.v_sync_width = retrace_width(sync_line, crtc[0x11] & 0x0F, 16);
-    timing.double_scan = (crtc[0x09] & 0x80) != 0;
+    timing.v_sync_width = retrace_width(sync_line, crtc[vga::kCrtcVSyncEnd] & 0x0F, 16);
+    timing.double_scan = (crtc[vga::kCrtcMaxScanLine] & vga::kCrtcDoubleScanBit) != 0;
     timing.pixel_clock = pixel_clock;
     return timing;
 }

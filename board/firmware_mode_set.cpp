@@ -7,6 +7,7 @@
 #include "board/register_window.h"
 #include "board/synthesiser_search.h"
 #include "board/vga.h"
+#include "board/vga_registers.h"
 
 namespace board {
 
@@ -21,10 +22,6 @@ struct CrtcWrite {
     uint8_t keep = 0;
 };
 
-constexpr uint8_t kLineOffset = 0x13;
-constexpr uint8_t kUnderline = 0x14;        // bit 6: memory counted in double words
-constexpr uint8_t kOffsetHigh = 0x19;       // bits 5-7: line offset bits 8-10
-constexpr uint8_t kProtectBit = 0x80;       // CRTC 0x11 bit 7, set again after the mode set
 constexpr unsigned kMaxLineOffset = 0x7FF;  // 11 bits
 
 uint8_t bit(uint32_t value, unsigned n, unsigned to) {
@@ -73,23 +70,23 @@ std::optional<std::array<CrtcWrite, 17>> crtc_writes(const FirmwareTiming& t) {
 
     // clang-format off
     return std::array<CrtcWrite, 17>{{
-        {0x00, low8(ht)},
-        {0x01, low8(hd)},
-        {0x02, low8(hd)},
-        {0x03, static_cast<uint8_t>(0x80 | (hbe & 0x1F))},
-        {0x04, low8(sync_cell)},
-        {0x05, static_cast<uint8_t>(bit(hbe, 5, 7) | hre)},
-        {0x06, low8(vt)},
-        {0x07, overflow, 0x10},
-        {0x09, max_scan, 0x40},
-        {0x10, low8(vrs)},
-        {0x11, static_cast<uint8_t>(kProtectBit | vre), 0x70},
-        {0x12, low8(vd)},
-        {0x15, low8(vd)},
-        {0x16, low8(vbe)},
-        {0x1A, extension, 0xF9},
-        {0x25, vertical_high, 0xE0},
-        {0x2D, horizontal_high, 0xF0},
+        {vga::kCrtcHTotal, low8(ht)},
+        {vga::kCrtcHDisplayEnd, low8(hd)},
+        {vga::kCrtcHBlankStart, low8(hd)},
+        {vga::kCrtcHBlankEnd, static_cast<uint8_t>(0x80 | (hbe & 0x1F))},
+        {vga::kCrtcHSyncStart, low8(sync_cell)},
+        {vga::kCrtcHSyncEnd, static_cast<uint8_t>(bit(hbe, 5, 7) | hre)},
+        {vga::kCrtcVTotal, low8(vt)},
+        {vga::kCrtcOverflow, overflow, 0x10},
+        {vga::kCrtcMaxScanLine, max_scan, 0x40},
+        {vga::kCrtcVSyncStart, low8(vrs)},
+        {vga::kCrtcVSyncEnd, static_cast<uint8_t>(vga::kCrtcProtectBit | vre), 0x70},
+        {vga::kCrtcVDisplayEnd, low8(vd)},
+        {vga::kCrtcVBlankStart, low8(vd)},
+        {vga::kCrtcVBlankEnd, low8(vbe)},
+        {vga::kCrtcClockControl, extension, 0xF9},
+        {vga::kCrtcVerticalHigh, vertical_high, 0xE0},
+        {vga::kCrtcHorizontalHigh, horizontal_high, 0xF0},
     }};
     // clang-format on
 }
@@ -121,10 +118,11 @@ class FirmwareWriter {
     // The offset counts 8-byte units, or 16-byte units while memory is counted in double
     // words.
     void line_offset(uint32_t bytes) {
-        const bool double_words = (board_.vga().crtc(kUnderline) & 0x40) != 0;
+        const bool double_words =
+            (board_.vga().crtc(vga::kCrtcUnderline) & vga::kCrtcDoubleWordBit) != 0;
         const uint32_t offset = (double_words ? bytes / 16 : bytes / 8) & kMaxLineOffset;
-        crtc({kLineOffset, low8(offset)});
-        crtc({kOffsetHigh, static_cast<uint8_t>((offset >> 8) << 5), 0x1F});
+        crtc({vga::kCrtcOffset, low8(offset)});
+        crtc({vga::kCrtcOffsetHigh, static_cast<uint8_t>((offset >> 8) << 5), 0x1F});
     }
 
   private:

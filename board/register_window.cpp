@@ -2,11 +2,11 @@
 
 #include "board/board.h"
 #include "board/vga.h"
+#include "board/vga_registers.h"
 
 namespace board {
 
 namespace {
-constexpr uint8_t kWindowControl = 0x38;
 constexpr uint8_t kModeAddress = 0x3;  // 011: a 32-bit write to 0x3D0 sets the address
 constexpr uint8_t kModeWrite = 0x7;    // 111: 16-bit writes to 0x3D0/0x3D2 store data halves
 constexpr uint8_t kModeRead = 0x5;     // 101: a 32-bit read of 0x3D0 returns the register
@@ -26,7 +26,7 @@ RegisterWindow::RegisterWindow(Board& board) : board_(board) {
 }
 
 uint8_t RegisterWindow::mode() const {
-    return board_.vga().crtc(kWindowControl) & 0x7;
+    return board_.vga().crtc(vga::kCrtcWindowControl) & 0x7;
 }
 
 uint32_t RegisterWindow::reg(uint32_t address) const {

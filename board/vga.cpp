@@ -23,13 +23,21 @@ struct PowerOnRegister {
 // 656-752 and 490-492), in the controller's CRTC layout; CRTC 0x11 bit 7 keeps 0x00-0x07
 // protected.
 constexpr PowerOnRegister kPowerOnCrtc[] = {
-    {0x00, 0x5F}, {0x01, 0x4F}, {0x02, 0x4F}, {0x03, 0x83}, {0x04, 0x52}, {0x05, 0x9E},
-    {0x06, 0x0B}, {0x07, 0x2E}, {0x09, 0x00}, {0x10, 0xEA}, {0x11, 0x8C}, {0x12, 0xDF},
-    {0x13, 0x50}, {0x15, 0xDF}, {0x16, 0x0C}, {0x17, 0xE3}, {0x1A, 0x06}, {0x25, 0x10},
-    {0x2D, 0x00}, {0x38, 0x00}, {0x3F, 0x30},
+    {vga::kCrtcHTotal, 0x5F},         {vga::kCrtcHDisplayEnd, 0x4F},
+    {vga::kCrtcHBlankStart, 0x4F},    {vga::kCrtcHBlankEnd, 0x83},
+    {vga::kCrtcHSyncStart, 0x52},     {vga::kCrtcHSyncEnd, 0x9E},
+    {vga::kCrtcVTotal, 0x0B},         {vga::kCrtcOverflow, 0x2E},
+    {vga::kCrtcMaxScanLine, 0x00},    {vga::kCrtcVSyncStart, 0xEA},
+    {vga::kCrtcVSyncEnd, 0x8C},       {vga::kCrtcVDisplayEnd, 0xDF},
+    {vga::kCrtcOffset, 0x50},         {vga::kCrtcVBlankStart, 0xDF},
+    {vga::kCrtcVBlankEnd, 0x0C},      {vga::kCrtcMode, 0xE3},
+    {vga::kCrtcClockControl, 0x06},   {vga::kCrtcVerticalHigh, 0x10},
+    {vga::kCrtcHorizontalHigh, 0x00}, {vga::kCrtcWindowControl, 0x00},
+    {vga::kCrtcBusLines, 0x30},
 };
 constexpr PowerOnRegister kPowerOnSequencer[] = {
-    {0x00, 0x03}, {0x01, 0x01}, {0x02, 0x0F}, {0x03, 0x00}, {0x04, 0x0E},
+    {vga::kSeqReset, 0x03},        {vga::kSeqClockMode, 0x01},  {vga::kSeqPlaneWrite, 0x0F},
+    {vga::kSeqCharacterMap, 0x00}, {vga::kSeqMemoryMode, 0x0E},
 };
 // The sixteen colours of the firmware's graphics palette, 6-bit red, green, blue.
 constexpr uint8_t kPowerOnPalette[16][3] = {
@@ -41,11 +49,11 @@ constexpr uint8_t kPowerOnPalette[16][3] = {
 
 // The 80 x 25 text mode a PC's video BIOS leaves after boot: 720 x 400 at 70 Hz (totals of
 // 100 cells and 449 lines), cursor on lines 13 and 14, CRTC 0x11 bit 7 set.
-constexpr uint8_t kTextCrtc[0x19] = {
+constexpr uint8_t kTextCrtc[vga::kCrtcFirstExtension] = {
     0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF,
 };
-constexpr uint8_t kTextSequencer[5] = {0x03, 0x00, 0x03, 0x00, 0x02};
+constexpr uint8_t kTextSequencer[vga::kSeqMemoryMode + 1] = {0x03, 0x00, 0x03, 0x00, 0x02};
 // clang-format on
 
 // The text mode's palette: the 64 colours of the EGA in the first 64 entries, the rest black.
@@ -88,26 +96,28 @@ void Vga::power_on_text() {
 
 uint8_t Vga::read_bus_sense() const {
     bool sda = board_.bus().sda();
-    return static_cast<uint8_t>((crtc_[kBusSense] & ~0x08) | (sda ? 0x08 : 0));
+    return static_cast<uint8_t>((crtc_[vga::kCrtcBusSense] & ~vga::kBusSenseSdaBit) |
+                                (sda ? vga::kBusSenseSdaBit : 0));
 }
 
 void Vga::write_crtc(uint8_t index, uint8_t value) {
     timing_decoded_ = false;
-    if (index == kBusLines) {
+    if (index == vga::kCrtcBusLines) {
         // Most CRTC writes of a mode set with the TV encoder move the bus lines.
         if (!extensions_unlocked()) return;
-        crtc_[kBusLines] = value;
+        crtc_[vga::kCrtcBusLines] = value;
         static_assert(bus_lines::kScl == 0x20 >> 4 && bus_lines::kSda == 0x10 >> 4);
         board_.bus().drive_master(value >> 4 & bus_lines::kBoth);
         return;
     }
-    if (index <= 0x07 && timing_protected()) {
+    if (index <= vga::kCrtcOverflow && timing_protected()) {
         // Protected: only the line compare bit 8 (CRTC 0x07 bit 4) still takes writes.
-        if (index == 0x07)
-            crtc_[index] = static_cast<uint8_t>((crtc_[index] & ~0x10) | (value & 0x10));
+        if (index == vga::kCrtcOverflow)
+            crtc_[index] = static_cast<uint8_t>((crtc_[index] & ~vga::kCrtcLineCompare8Bit) |
+                                                (value & vga::kCrtcLineCompare8Bit));
         return;
     }
-    if (index >= kFirstExtension && !extensions_unlocked()) return;
+    if (index >= vga::kCrtcFirstExtension && !extensions_unlocked()) return;
     crtc_[index] = value;
 }
 
@@ -138,43 +148,43 @@ uint8_t Vga::input_status0() const {
     if (!board_.options().blanking_stuck)
         shown = last_active_time(display_timing(), board_.now_ns());
     uint8_t level = shown ? background_level_at(*shown) : 0;
-    return board_.monitor().comparator_below(level) ? kComparatorBit : 0;
+    return board_.monitor().comparator_below(level) ? vga::kStatus0ComparatorBit : 0;
 }
 
 uint8_t Vga::input_status1() const {
     const DisplayTiming& timing = display_timing();
     std::optional<ScanPosition> position = scan_position(timing, board_.now_ns());
-    if (!position) return kBlankedBit;  // no pixel clock: nothing is displayed
+    if (!position) return vga::kStatus1BlankedBit;  // no pixel clock: nothing is displayed
     uint8_t status = 0;
     if (board_.options().blanking_stuck || !in_active_display(timing, *position))
-        status |= kBlankedBit;
+        status |= vga::kStatus1BlankedBit;
     if (position->line >= timing.v_sync_start &&
         position->line - timing.v_sync_start < timing.v_sync_width)
-        status |= kRetraceBit;
+        status |= vga::kStatus1RetraceBit;
     return status;
 }
 
 uint32_t Vga::in(uint16_t port, unsigned /*bits*/) {
     switch (port) {
-        case 0x3C2:
+        case vga::kInputStatus0Port:
             return input_status0();
-        case 0x3C4:
+        case vga::kSequencerIndexPort:
             return sequencer_index_;
-        case 0x3C5:
+        case vga::kSequencerDataPort:
             return sequencer_[sequencer_index_];
-        case 0x3C6:
+        case vga::kPelMaskPort:
             return pixel_mask_;
-        case 0x3C7:
-            return dac_reading_ ? 0x03 : 0x00;  // DAC state
-        case 0x3C8:
+        case vga::kPelReadIndexPort:
+            return dac_reading_ ? vga::kDacStateReading : vga::kDacStateWriting;
+        case vga::kPelWriteIndexPort:
             return dac_write_position_ / 3;
-        case 0x3C9:
+        case vga::kPelDataPort:
             return read_dac_data();
-        case 0x3D4:
+        case vga::kCrtcIndexPort:
             return crtc_index_;
-        case 0x3D5:
+        case vga::kCrtcDataPort:
             return read_crtc_data();
-        case 0x3DA:
+        case vga::kInputStatus1Port:
             return input_status1();
         default:
             return 0xFF;
@@ -194,30 +204,30 @@ void Vga::out(uint16_t port, unsigned bits, uint32_t value) {
     }
     uint8_t byte = static_cast<uint8_t>(value);
     switch (port) {
-        case 0x3C4:
+        case vga::kSequencerIndexPort:
             sequencer_index_ = byte;
             break;
-        case 0x3C5:
+        case vga::kSequencerDataPort:
             sequencer_[sequencer_index_] = byte;
             break;
-        case 0x3C6:
+        case vga::kPelMaskPort:
             pixel_mask_ = byte;
             break;
-        case 0x3C7:
+        case vga::kPelReadIndexPort:
             dac_read_position_ = byte * 3u;
             dac_reading_ = true;
             break;
-        case 0x3C8:
+        case vga::kPelWriteIndexPort:
             dac_write_position_ = byte * 3u;
             dac_reading_ = false;
             break;
-        case 0x3C9:
+        case vga::kPelDataPort:
             write_dac_data(byte);
             break;
-        case 0x3D4:
+        case vga::kCrtcIndexPort:
             select_crtc(byte);
             break;
-        case 0x3D5:
+        case vga::kCrtcDataPort:
             write_crtc_data(byte);
             break;
         default:

@@ -9,6 +9,7 @@
 
 #include "board/display_timing.h"
 #include "board/port_device.h"
+#include "board/vga_registers.h"
 
 namespace board {
 
@@ -16,21 +17,15 @@ class Board;
 
 class Vga final : public PortDevice {
   public:
-    static constexpr uint8_t kProtectRegister = 0x11;  // bit 7 protects CRTC 0x00-0x07
-    static constexpr uint8_t kFirstExtension = 0x19;
-    static constexpr uint8_t kSequencerLock = 6;
-    static constexpr uint8_t kUnlockValue = 0x57;
-    static constexpr uint8_t kBusLines = 0x3F;  // bit 5 SCL out, bit 4 SDA out
-    static constexpr uint8_t kBusSense = 0x3E;  // bit 3 SDA in
-
-    static constexpr uint8_t kComparatorBit = 0x10;  // input status 0
-    static constexpr uint8_t kBlankedBit = 0x01;     // input status 1: not in the active display
-    static constexpr uint8_t kRetraceBit = 0x08;     // input status 1: vertical retrace
+    static constexpr uint8_t kBusLines = vga::kCrtcBusLines;
 
     explicit Vga(Board& board);
 
-    static constexpr uint16_t kPorts[] = {0x3C2, 0x3C4, 0x3C5, 0x3C6, 0x3C7,
-                                          0x3C8, 0x3C9, 0x3D4, 0x3D5, 0x3DA};
+    static constexpr uint16_t kPorts[] = {vga::kInputStatus0Port,  vga::kSequencerIndexPort,
+                                          vga::kSequencerDataPort, vga::kPelMaskPort,
+                                          vga::kPelReadIndexPort,  vga::kPelWriteIndexPort,
+                                          vga::kPelDataPort,       vga::kCrtcIndexPort,
+                                          vga::kCrtcDataPort,      vga::kInputStatus1Port};
     static bool decodes(uint16_t port);
 
     uint32_t in(uint16_t port, unsigned bits) override;
@@ -59,8 +54,12 @@ class Vga final : public PortDevice {
     const std::array<uint8_t, 256>& sequencer_registers() const { return sequencer_; }
     const std::array<uint8_t, 768>& palette() const { return palette_; }
     uint8_t pixel_mask() const { return pixel_mask_; }
-    bool extensions_unlocked() const { return sequencer_[kSequencerLock] == kUnlockValue; }
-    bool timing_protected() const { return (crtc_[kProtectRegister] & 0x80) != 0; }
+    bool extensions_unlocked() const {
+        return sequencer_[vga::kSeqExtensionLock] == vga::kUnlockValue;
+    }
+    bool timing_protected() const {
+        return (crtc_[vga::kCrtcVSyncEnd] & vga::kCrtcProtectBit) != 0;
+    }
 
     // The board's firmware (the miniport's mode set) programs the CRTC as the BIOS would:
     // directly, past the protection and the lock.
@@ -83,7 +82,7 @@ class Vga final : public PortDevice {
 
     void write_crtc(uint8_t index, uint8_t value);
     uint8_t read_crtc(uint8_t index) const {
-        return index == kBusSense ? read_bus_sense() : crtc_[index];
+        return index == vga::kCrtcBusSense ? read_bus_sense() : crtc_[index];
     }
     // CRTC 0x3E with bit 3 the data line's level on the two-wire bus.
     uint8_t read_bus_sense() const;
@@ -99,10 +98,9 @@ class Vga final : public PortDevice {
 
     Board& board_;
     const uint64_t& now_ns_;  // the board's clock
+
+    // ---- The model: the registers as the hardware holds them. ----
     std::array<uint8_t, 256> crtc_{};
-    mutable DisplayTiming decoded_timing_;
-    mutable bool timing_decoded_ = false;
-    mutable uint64_t timing_window_writes_ = 0;
     uint8_t crtc_index_ = 0;
     std::array<uint8_t, 256> sequencer_{};
     uint8_t sequencer_index_ = 0;
@@ -115,6 +113,12 @@ class Vga final : public PortDevice {
     // comparator only sees a new level once the display has shown it.
     uint8_t previous_background_level_ = 0;
     uint64_t background_changed_ns_ = 0;
+
+    // ---- Speed cache: the timing decoded from the registers above, decoded again only after
+    // a CRTC write (timing_decoded_ cleared) or a register window write. ----
+    mutable DisplayTiming decoded_timing_;
+    mutable bool timing_decoded_ = false;
+    mutable uint64_t timing_window_writes_ = 0;
 };
 
 }  // namespace board
