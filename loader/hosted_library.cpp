@@ -173,20 +173,29 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
     // Headers read-only, each section as its flags say, page by page.
     mprotect(base, library->size_, PROT_READ);
     std::vector<CodeRegion> code;
+    std::vector<CodeSpan> code_spans;
     for (const PeSection& s : pe.sections) {
         const size_t length = (std::max<size_t>(s.virtual_size, 1) + page - 1) / page * page;
         const int protection = Protection(s.characteristics);
         if (mprotect(base + s.virtual_address, length, protection) != 0)
             throw std::runtime_error(path + ": " + s.label + " cannot be protected (" +
                                      std::strerror(errno) + ")");
-        if ((protection & PROT_EXEC) != 0 && (protection & PROT_READ) != 0 && s.virtual_size != 0)
+        if ((protection & PROT_EXEC) != 0 && (protection & PROT_READ) != 0 && s.virtual_size != 0) {
             code.push_back({library->base_ + s.virtual_address,
                             library->base_ + s.virtual_address + s.virtual_size, protection});
+            code_spans.push_back({s.virtual_address, s.virtual_size});
+        }
     }
     library->entry_ = library->base_ + pe.FindExport(kEntryName)->rva;
-    library->trap_ = std::make_unique<PortTrap>(
-        library->base_, library->base_ + library->size_, std::move(code),
-        bus != nullptr ? *bus : g_attached_board, sites == PortSites::kPatched);
+    PortBus& port_bus = bus != nullptr ? *bus : g_attached_board;
+    std::unique_ptr<PortPatcher> patcher;
+    if (sites == PortSites::kPatched)
+        patcher = std::make_unique<PortPatcher>(
+            port_bus, library->base_,
+            BranchLandings(pe.image.data(), pe.image.size(), pe.image_base, code_spans,
+                           pe.relocations));
+    library->trap_ = std::make_unique<PortTrap>(library->base_, library->base_ + library->size_,
+                                                std::move(code), port_bus, std::move(patcher));
     loaded_ = library.get();
     return library;
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "loader/patched_access.h"
 #include "loader/port_trap.h"
@@ -174,7 +175,11 @@ size_t PageSize() {
 
 }  // namespace
 
-PortPatcher::PortPatcher(PortBus& bus) : bus_(bus), access_(bus.patched_access()) {
+PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings)
+    : bus_(bus),
+      access_(bus.patched_access()),
+      image_base_(image_base),
+      landings_(std::move(landings)) {
     void* page = mmap(nullptr, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) throw std::runtime_error("no memory for the port thunks");
     page_ = static_cast<uint8_t*>(page);
@@ -196,6 +201,10 @@ bool PortPatcher::Patch(uintptr_t at, const CodeRegion& region) {
     PatchedSite& site = sites_[count_];
     if (!PatchableSite(reinterpret_cast<const uint8_t*>(at), region.end - at, site.form))
         return false;
+    // A branch to the site's first byte reaches the jump; one to any later byte would land
+    // inside it.
+    const auto rva = static_cast<uint32_t>(at - image_base_);
+    if (landings_.AnyIn(rva + 1, rva + kJumpLength)) return false;
     site.at = at;
     uint8_t* code = page_ + count_ * kThunkSize;
     const size_t page = PageSize();
@@ -226,7 +235,8 @@ namespace loader {
 
 struct PortPatcher::PatchedSite {};
 
-PortPatcher::PortPatcher(PortBus& bus) : bus_(bus), access_{} {
+PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings)
+    : bus_(bus), access_{}, image_base_(image_base), landings_(std::move(landings)) {
     throw std::runtime_error("port sites are patched only in the i386 build");
 }
 PortPatcher::~PortPatcher() = default;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "loader/branch_landings.h"
 #include "loader/port_bus.h"
 #include "loader/port_instruction.h"
 
@@ -39,13 +40,15 @@ struct CodeRegion {
 // once it is read-execute; the page goes when the patcher does. Only the i386 build has them.
 class PortPatcher {
   public:
-    explicit PortPatcher(PortBus& bus);
+    // image_base: where the image is mapped; landings: its branch targets, as RVAs.
+    PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings);
     ~PortPatcher();
     PortPatcher(const PortPatcher&) = delete;
     PortPatcher& operator=(const PortPatcher&) = delete;
 
     // Rewrites the site at `at`, inside `region`, to jump to a new thunk. False, and nothing
-    // changed, when the site has no patchable form or no thunk is left. Safe in a signal
+    // changed, when the site has no patchable form, a branch lands inside the bytes the jump
+    // would cover (after the site's first byte), or no thunk is left. Safe in a signal
     // handler: it allocates nothing and makes only system calls.
     bool Patch(uintptr_t at, const CodeRegion& region);
 
@@ -58,6 +61,8 @@ class PortPatcher {
   private:
     PortBus& bus_;
     const PatchedAccessTable access_;  // taken from the bus here, not in the signal handler
+    const uintptr_t image_base_;
+    const BranchLandings landings_;
     PatchedSite* sites_ = nullptr;
     uint8_t* page_ = nullptr;
     size_t capacity_ = 0;

@@ -183,10 +183,9 @@ __attribute__((force_align_arg_pointer, no_stack_protector)) void OnAlarm(int, s
 }  // namespace
 
 PortTrap::PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code, PortBus& bus,
-                   bool patch_sites)
-    : code_(std::move(code)) {
+                   std::unique_ptr<PortPatcher> patcher)
+    : code_(std::move(code)), patcher_(std::move(patcher)) {
     if (g_end != 0) throw std::logic_error("one hosted image at a time");
-    if (patch_sites) patcher_ = std::make_unique<PortPatcher>(bus);
     signal_stack_ = std::make_unique<char[]>(kSignalStackSize);
     stack_t stack{};
     stack.ss_sp = signal_stack_.get();
@@ -265,7 +264,8 @@ void PortTrap::Abandon(const std::string& reason) {
 namespace loader {
 
 // No build but the i386 one runs the image's code.
-PortTrap::PortTrap(uintptr_t, uintptr_t, std::vector<CodeRegion>, PortBus&, bool) {
+PortTrap::PortTrap(uintptr_t, uintptr_t, std::vector<CodeRegion>, PortBus&,
+                   std::unique_ptr<PortPatcher>) {
     throw std::runtime_error("port instructions are trapped only in the i386 build");
 }
 PortTrap::~PortTrap() = default;

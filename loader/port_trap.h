@@ -21,9 +21,11 @@ namespace loader {
 class PortTrap {
   public:
     // Routes faults in [begin, end), the mapped image, while calls run through Run(). Port
-    // instructions are decoded only inside `code`, the image's executable sections.
+    // instructions are decoded only inside `code`, the image's executable sections. With a
+    // patcher, a site it can rewrite is rewritten on its first access; without, every access
+    // is trapped.
     PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code, PortBus& bus,
-             bool patch_sites);
+             std::unique_ptr<PortPatcher> patcher);
     ~PortTrap();
     PortTrap(const PortTrap&) = delete;
     PortTrap& operator=(const PortTrap&) = delete;

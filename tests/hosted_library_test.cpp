@@ -26,6 +26,7 @@ constexpr uint32_t kPortForms = 0x100;
 constexpr uint32_t kRelocatedRead = 0x200;
 constexpr uint32_t kServices = 0x201;
 constexpr uint32_t kFlagsAcrossPort = 0x202;
+constexpr uint32_t kBranchIntoSite = 0x203;
 constexpr uint32_t kFaults = 0x300;
 constexpr uint32_t kPreset = 0x12345678;  // eax before each `in` of the probe
 
@@ -161,6 +162,28 @@ TEST(HostedLibrary, APortAccessKeepsTheFlags) {
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(static_cast<uint32_t>(lines[i]["result"].get<int32_t>()) & kFlags,
                       i == 1 ? 0 : kFlags)
+                << "call " << i + 1;
+    }
+}
+
+// A port site whose jump over its `in` lands on the `ret` a patch would cover stays with the
+// trap: the read and the jump past it give the same answers patched and trapped.
+TEST(HostedLibrary, ASiteABranchLandsInsideIsNotPatched) {
+    SKIP_WITHOUT_PROBE();
+    const std::string call = "call " + std::to_string(kBranchIntoSite) + " ";
+    const std::string script = "call 0x106 0x000503C4\n" + call + "0x3C4\n" + call + "0\n" + call +
+                               "0x3C4\n" + call + "0\n";
+    for (const char* trap_only : {"1", "0"}) {
+        SCOPED_TRACE(std::string("RUZIRU_PORT_TRAP_ONLY=") + trap_only);
+        setenv("RUZIRU_PORT_TRAP_ONLY", trap_only, 1);
+        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"}, script);
+        unsetenv("RUZIRU_PORT_TRAP_ONLY");
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), 5u);
+        for (size_t i = 1; i < 5; ++i)
+            EXPECT_EQ(static_cast<uint32_t>(lines[i]["result"].get<int32_t>()),
+                      i % 2 == 1 ? 0x12345605u : 0x12345600u)
                 << "call " << i + 1;
     }
 }

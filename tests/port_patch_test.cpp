@@ -2,9 +2,13 @@
 // near misses that stay with the trap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "loader/branch_landings.h"
+#include "loader/instruction_length.h"
 #include "loader/port_patch.h"
 
 namespace {
@@ -54,6 +58,87 @@ TEST(PortPatch, TheSitesTheLoaderKnows) {
         EXPECT_EQ(site.return_length, c.return_length);
         EXPECT_EQ(site.return_bytes, c.return_bytes);
     }
+}
+
+// Instruction lengths as the Pentium reads them, and the targets of the relative branches.
+TEST(PortPatch, InstructionLengths) {
+    struct Length {
+        const char* name;
+        std::vector<uint8_t> code;
+        unsigned length;
+        bool branches = false;
+        int32_t displacement = 0;
+    };
+    const Length cases[] = {
+        {"nop", {0x90}, 1},
+        {"mov ebp,esp", {0x89, 0xE5}, 2},
+        {"mov eax,[ebp+8]", {0x8B, 0x45, 0x08}, 3},
+        {"mov eax,[esp+4]", {0x8B, 0x44, 0x24, 0x04}, 4},
+        {"mov eax,[esp+256]", {0x8B, 0x84, 0x24, 0x00, 0x01, 0x00, 0x00}, 7},
+        {"mov eax,[disp32]", {0x8B, 0x05, 0x44, 0x33, 0x22, 0x11}, 6},
+        {"mov eax,[disp32+eax*1] (SIB, no base)", {0x8B, 0x04, 0x05, 0x44, 0x33, 0x22, 0x11}, 7},
+        {"mov dword [ebp-8],1", {0xC7, 0x45, 0xF8, 0x01, 0x00, 0x00, 0x00}, 7},
+        {"mov word [ebp-8],1", {0x66, 0xC7, 0x45, 0xF8, 0x01, 0x00}, 6},
+        {"mov eax,[bp+2] (16-bit address)", {0x67, 0x8B, 0x46, 0x02}, 4},
+        {"sub esp,256", {0x81, 0xEC, 0x00, 0x01, 0x00, 0x00}, 6},
+        {"sub esp,16", {0x83, 0xEC, 0x10}, 3},
+        {"test dl,1", {0xF6, 0xC2, 0x01}, 3},
+        {"neg al", {0xF6, 0xD8}, 2},
+        {"test ecx,0x400", {0xF7, 0xC1, 0x00, 0x04, 0x00, 0x00}, 6},
+        {"mul ecx", {0xF7, 0xE1}, 2},
+        {"mov eax,[moffs]", {0xA1, 0x44, 0x33, 0x22, 0x11}, 5},
+        {"in ax,dx", {0x66, 0xED}, 2},
+        {"in al,0x80", {0xE4, 0x80}, 2},
+        {"ret 8", {0xC2, 0x08, 0x00}, 3},
+        {"enter 16,0", {0xC8, 0x10, 0x00, 0x00}, 4},
+        {"movzx eax,byte [ebp+8]", {0x0F, 0xB6, 0x45, 0x08}, 4},
+        {"nop [eax+eax+0]", {0x0F, 0x1F, 0x44, 0x00, 0x00}, 5},
+        {"cs nop word [eax+eax+0]", {0x66, 0x2E, 0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0}, 10},
+        {"cpuid", {0x0F, 0xA2}, 2},
+        {"bswap eax", {0x0F, 0xC8}, 2},
+        {"bt eax,3", {0x0F, 0xBA, 0xE0, 0x03}, 4},
+        {"fld qword [ebp-8]", {0xDD, 0x45, 0xF8}, 3},
+        {"lea esi,[esi+eiz+0]", {0x8D, 0xB4, 0x26, 0x00, 0x00, 0x00, 0x00}, 7},
+        {"call +0", {0xE8, 0x00, 0x00, 0x00, 0x00}, 5, true, 0},
+        {"jmp $", {0xEB, 0xFE}, 2, true, -2},
+        {"jz +5", {0x74, 0x05}, 2, true, 5},
+        {"jz near +16", {0x0F, 0x84, 0x10, 0x00, 0x00, 0x00}, 6, true, 16},
+        {"loop -4", {0xE2, 0xFC}, 2, true, -4},
+        {"a call cut by the code's end", {0xE8, 0x00, 0x00}, 0},
+        {"no instruction", {0x0F, 0xFF}, 0},
+    };
+    for (const Length& c : cases) {
+        SCOPED_TRACE(c.name);
+        const loader::DecodedLength d = loader::DecodeLength(c.code.data(), c.code.size());
+        EXPECT_EQ(d.length, c.length);
+        EXPECT_EQ(d.branches, c.branches);
+        if (c.branches) {
+            EXPECT_EQ(d.displacement, c.displacement);
+        }
+    }
+}
+
+// The landings of a small image: a jump over a port read lands on its `ret`, inside the bytes
+// a patch of the `in` would cover; an address in the data (a jump table's entry) lands where
+// it points; the site's own first byte is no landing inside it.
+TEST(PortPatch, BranchLandingsInsideASite) {
+    constexpr uint32_t kBase = 0x10000000;
+    std::vector<uint8_t> image(0x40, 0x90);
+    const uint8_t code[] = {0x85, 0xD2, 0x74, 0x01, 0xEC, 0xC3, 0x90, 0x90, 0x90,  // skippable in
+                            0xEC, 0xC3, 0x90, 0x90, 0x90,                          // a plain one
+                            0xE8, 0xF6, 0xFF, 0xFF, 0xFF};  // call the plain one (at 9)
+    std::copy(std::begin(code), std::end(code), image.begin());
+    const uint32_t table_entry = kBase + 0x0C;  // inside the plain site, from the data
+    std::memcpy(image.data() + 0x30, &table_entry, 4);
+    const std::vector<loader::CodeSpan> spans = {{0, sizeof code}};
+
+    const loader::BranchLandings none(image.data(), image.size(), kBase, spans, {});
+    EXPECT_TRUE(none.AnyIn(4 + 1, 4 + loader::kJumpLength)) << "the jz lands on the ret";
+    EXPECT_FALSE(none.AnyIn(9 + 1, 9 + loader::kJumpLength)) << "the call lands on the site";
+    EXPECT_TRUE(none.AnyIn(9, 10)) << "the call's target";
+
+    const loader::BranchLandings with_table(image.data(), image.size(), kBase, spans, {0x30});
+    EXPECT_TRUE(with_table.AnyIn(9 + 1, 9 + loader::kJumpLength)) << "the table's entry";
 }
 
 }  // namespace

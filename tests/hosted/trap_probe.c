@@ -19,6 +19,7 @@ enum {
     kRelocatedRead = 0x200,
     kServices = 0x201,
     kFlagsAcrossPort = 0x202, /* argument: the flags to set before an `in` at a patchable site */
+    kBranchIntoSite = 0x203,  /* argument: a port to read, or 0 to jump over the read */
     kFaults = 0x300,          /* + fault */
 };
 
@@ -122,6 +123,14 @@ __asm__(
     ".globl _FlagsAcrossPort\n_FlagsAcrossPort:\n\tpushl 4(%esp)\n\tpopfl\n"
     "\tmovl $0x3C4, %edx\n\tcall _PatchableIn\n\tpushfl\n\tpopl %eax\n\tcld\n\tret\n");
 
+/* A port site that looks patchable but is not: its jz lands on the `ret` a jump would cover. */
+uint32_t BranchIntoSite(uint32_t port);
+__asm__(
+    ".text\n"
+    "_SkippableIn:\n\ttestl %edx, %edx\n\tjz 2f\n\tinb %dx, %al\n2:\tret\n\tnop\n\tnop\n\tnop\n"
+    ".globl _BranchIntoSite\n_BranchIntoSite:\n\tmovl 4(%esp), %edx\n\tmovl $0x12345600, %eax\n"
+    "\tcall _SkippableIn\n\tret\n");
+
 static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide,
                                             FaultBreakpoint};
 
@@ -165,6 +174,7 @@ int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument,
     if (function == kRelocatedRead) return (int32_t)*kSecondMark;
     if (function == kServices) return (int32_t)Services(argument);
     if (function == kFlagsAcrossPort) return (int32_t)FlagsAcrossPort(argument);
+    if (function == kBranchIntoSite) return (int32_t)BranchIntoSite(argument);
     if (function >= kFaults && function < kFaults + sizeof kFaultSites / sizeof kFaultSites[0]) {
         kFaultSites[function - kFaults]();
         return 0;
