@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using tool_support::Entries;
 using tool_support::ReadFile;
 using tool_support::RunTool;
 using tool_support::ScratchDir;
@@ -80,8 +81,11 @@ TEST(ToolInvocation, AScriptIsReadAndCheckedBeforeAnythingOpens) {
             if (arg.starts_with("SC")) arg = script.string() + arg.substr(2);
             args.push_back(arg);
         }
-        ExpectUsageError(RunTool(args), c.error);
+        // In the scratch directory: a file the tool should not have written lands there.
+        ExpectUsageError(RunTool(args, testing_support::SubprocessOptions{.directory = dir.path()}),
+                         c.error);
         EXPECT_EQ(ReadFile(script), text);
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"sc.txt"});
         EXPECT_FALSE(fs::exists(dir / "s.reg")) << "the --number value was saved";
     }
 }

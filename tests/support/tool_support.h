@@ -24,6 +24,8 @@ struct ToolRun {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
+// The names in dir, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& dir);
 
 // A scratch directory of its own per test, removed afterwards.
 class ScratchDir {
