@@ -17,6 +17,7 @@
 #include "file_cases.h"
 #include "files/output_file.h"
 #include "files/safe_file.h"
+#include "store_fixture.h"
 #include "tool_support.h"
 
 namespace {
@@ -27,9 +28,8 @@ using tool_support::ReadFile;
 using tool_support::ScratchDir;
 using tool_support::WriteFile;
 
-constexpr char kStore[] =
-    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Board]\r\n"
-    "\"TvContrast\"=dword:00000002\r\n\r\n";
+using tool_support::kStore;
+using tool_support::WriteStore;
 
 std::string ErrorOf(const std::function<void()>& step) {
     try {
@@ -52,7 +52,7 @@ int CountTemporaries(const fs::path& dir) {
 TEST(SettingsFile, TheLockWaitIsASettingOfTheStore) {
     ScratchDir dir;
     const std::string path = (dir / "s.reg").string();
-    WriteFile(path, kStore);
+    WriteStore(path);
     const int fd = ::open((dir / ".s.reg.lock").c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     struct Case {
@@ -83,7 +83,7 @@ TEST(SettingsFile, TheLockWaitIsASettingOfTheStore) {
 TEST(SettingsFile, AFifoSwappedInIsRefusedWithoutWaiting) {
     ScratchDir dir;
     const fs::path path = dir / "s.reg";
-    WriteFile(path, kStore);
+    WriteStore(path);
     SettingsStore store;
     store.open(path.string());
     fs::remove(path);
@@ -97,7 +97,7 @@ TEST(SettingsFile, AFifoSwappedInIsRefusedWithoutWaiting) {
 TEST(SettingsFile, WritesOnlyWhatChangesAndOnlyWhatCanBeReadBack) {
     ScratchDir dir;
     const fs::path path = dir / "s.reg";
-    WriteFile(path, kStore);
+    WriteStore(path);
     {
         SettingsStore store;
         store.open(path.string());
@@ -131,7 +131,7 @@ TEST(SettingsFile, WritesOnlyWhatChangesAndOnlyWhatCanBeReadBack) {
 TEST(SettingsFile, ASecondHardLinkIsRefusedForWritingOnly) {
     ScratchDir dir;
     const fs::path path = dir / "s.reg";
-    WriteFile(path, kStore);
+    WriteStore(path);
     fs::create_hard_link(path, dir / "t.reg");
     SettingsStore writer;
     EXPECT_EQ(ErrorOf([&] { writer.open(path.string()); }),
@@ -148,7 +148,7 @@ TEST(SettingsFile, ASecondHardLinkIsRefusedForWritingOnly) {
 TEST(SettingsFile, StaleTemporariesGoUnderTheExclusiveLock) {
     ScratchDir dir;
     const fs::path path = dir / "s.reg";
-    WriteFile(path, kStore);
+    WriteStore(path);
     for (const char* name : {".s.reg.tmp-abcDE1", ".s.reg.tmp-zzzzz9", ".s.reg.tmp-short",
                              ".s.reg.tmp-toolong1", ".t.reg.tmp-abcdef", "s.reg.tmp-abcdef"})
         WriteFile(dir / name, "left");

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "file_cases.h"
+#include "first_difference.h"
+#include "store_fixture.h"
 #include "subprocess.h"
 #include "tool_support.h"
 
@@ -34,9 +36,8 @@ using tool_support::ScratchDir;
 using tool_support::ToolRun;
 using tool_support::WriteFile;
 
-constexpr char kStore[] =
-    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Board]\r\n"
-    "\"TvContrast\"=dword:00000002\r\n\r\n";
+using tool_support::kStore;
+using tool_support::WriteStore;
 
 struct Launch {
     std::vector<std::string> args;
@@ -116,7 +117,7 @@ void RunCases(const std::vector<Case>& cases) {
 }
 
 void Store(const fs::path& dir, const char* name = "s.reg") {
-    WriteFile(dir / name, kStore);
+    WriteStore(dir / name);
 }
 
 void Nothing(const fs::path&) {}
@@ -725,7 +726,7 @@ TEST(ToolFiles, TheStoreStaysWithinWhatCanBeReadBack) {
         << run.err;
     EXPECT_TRUE(run.err.ends_with(" bytes, more than the 16777216 a settings file may hold\n"))
         << run.err;
-    EXPECT_EQ(ReadFile(dir / "s.reg"), big);
+    EXPECT_SAME_SEQUENCE(ReadFile(dir / "s.reg"), big);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"s.reg"});
 
     // 16 MiB of blank lines: the tool's peak memory stays near the file's size.

@@ -102,8 +102,7 @@ TEST_F(TraceFile, ALongRunIsTheLinesPrintfWrote) {
         expected += ByPrintf(access);
     EXPECT_GT(board().trace().recorded().size(), 80000u);
     const std::string written = tool_support::ReadFile(dir / "trace");
-    ASSERT_EQ(written.size(), expected.size());
-    EXPECT_TRUE(written == expected);
+    EXPECT_SAME_SEQUENCE(written, expected);
 }
 
 }  // namespace

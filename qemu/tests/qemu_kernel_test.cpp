@@ -21,9 +21,18 @@
 #include "board_script.h"
 #include "bochs_run.h"
 #include "comparison_report.h"
+#include "first_difference.h"
 #include "kernel_output.h"
 #include "qemu_run.h"
 #include "qemu_trace.h"
+
+namespace ruziru_qemu {
+// "step 3: out8 0x3d4 = 0x13"
+void PrintTo(const StepAccess& a, std::ostream* out) {
+    *out << "step " << a.step << ": " << (a.write ? "out" : "in") << unsigned{a.bits} << " 0x"
+         << std::hex << a.port << " = 0x" << a.value << std::dec;
+}
+}  // namespace ruziru_qemu
 
 namespace {
 
@@ -207,7 +216,7 @@ TEST(Machines, QemuTraceIsTheKernelsAccessLog) {
     std::erase_if(traced, [](const ruziru_qemu::StepAccess& a) {
         return a.step >= QemuElf().output.run.lines.size();
     });
-    EXPECT_TRUE(traced == logged);
+    EXPECT_SAME_SEQUENCE(traced, logged);
 }
 
 // -icount ties QEMU's clock to the instructions run: the timer reads the same every time.
@@ -215,7 +224,7 @@ TEST(Machines, QemuRepeatsExactly) {
     const ruziru_qemu::QemuRun again =
         ruziru_qemu::RunKernel(Boot(RUZIRU_QEMU_KERNEL), kQemuSeconds);
     ASSERT_FALSE(again.timed_out);
-    EXPECT_TRUE(again.output == QemuElf().run.output);
+    EXPECT_SAME_SEQUENCE(again.output, QemuElf().run.output);
 }
 
 TEST(Machines, BochsRunsTheLibraryToItsEnd) {
@@ -231,7 +240,7 @@ TEST(Machines, BochsRunsTheLibraryToItsEnd) {
 TEST(Machines, BochsRepeatsExactly) {
     const BochsResult again = BootBochs("bochs-again", RUZIRU_QEMU_ISO_DIR "/ruziru-qemu.iso");
     ASSERT_FALSE(again.run.timed_out);
-    EXPECT_TRUE(again.run.output == BochsElf().run.output);
+    EXPECT_SAME_SEQUENCE(again.run.output, BochsElf().run.output);
 }
 
 // CRC-32 of the file, as zip computes it, for the kernel's line about its module.
@@ -280,10 +289,10 @@ TEST(Machines, BochsRunsTheExactDll) {
 TEST(Machines, FourRunsPrintTheSameLines) {
     const std::vector<std::string>& lines = QemuElf().output.run.lines;
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(BochsElf().output.run.lines == lines);
+    EXPECT_SAME_SEQUENCE(BochsElf().output.run.lines, lines);
     if (!HaveDll()) GTEST_SKIP() << kNoDll;
-    EXPECT_TRUE(QemuDll().output.run.lines == lines);
-    EXPECT_TRUE(BochsDll().output.run.lines == lines);
+    EXPECT_SAME_SEQUENCE(QemuDll().output.run.lines, lines);
+    EXPECT_SAME_SEQUENCE(BochsDll().output.run.lines, lines);
 }
 
 // An exception in ring 0 ends the run with the kernel's status and says where, on QEMU, where
@@ -404,7 +413,7 @@ TEST(Machines, TracesAgreeWithTheBoardOrAreJudged) {
     // The DLL's run on QEMU, from QEMU's own trace: outside the timer, whose number of polls
     // follows the instructions run, the same accesses as the compiled-in library's.
     ruziru_qemu::ScriptRun dll{QemuDll().output.run.lines, QemuDll().trace, {}};
-    EXPECT_TRUE(WithoutTimer(QemuDll().trace) == WithoutTimer(QemuElf().trace));
+    EXPECT_SAME_SEQUENCE(WithoutTimer(QemuDll().trace), WithoutTimer(QemuElf().trace));
     const ruziru_qemu::ComparisonReport dll_report = ruziru_qemu::ReportComparison(
         ruziru_qemu::CompareWithReplay(options, dll), ruziru_qemu::Machine::Qemu);
     EXPECT_TRUE(dll_report.holds) << dll_report.text;
