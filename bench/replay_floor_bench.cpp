@@ -1,0 +1,107 @@
+// The floor under a mode set's port accesses: the accesses of one mode set, recorded from the
+// board's trace, replayed through a plain call and a switch on the port that keeps a byte of
+// state per port and the virtual clock, and models nothing. SetMode's time an access over this
+// one says how much the board's modelling and the library's own work add to the bare cost of
+// making that many calls.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace {
+
+struct PlainBoard {
+    uint64_t now_ns = 0;
+    std::array<uint32_t, 8> latches{};
+};
+
+// A call per access, as the platform functions make one, and a switch on the ports a mode set
+// uses; a write keeps its value and a read answers the last one.
+[[gnu::noinline]] uint32_t PlainAccess(PlainBoard& board, const board::PortAccess& access) {
+    board.now_ns += 1000;
+    unsigned slot;
+    switch (access.port) {
+        case 0x42:
+            slot = 0;
+            break;
+        case 0x43:
+            slot = 1;
+            break;
+        case 0x61:
+            slot = 2;
+            break;
+        case 0x3C4:
+        case 0x3C5:
+            slot = 3;
+            break;
+        case 0x3C8:
+        case 0x3C9:
+            slot = 4;
+            break;
+        case 0x3D4:
+            slot = 5;
+            break;
+        case 0x3D5:
+            slot = 6;
+            break;
+        default:
+            slot = 7;
+            break;
+    }
+    if (access.write) {
+        board.latches[slot] = access.value;
+        return 0;
+    }
+    return board.latches[slot];
+}
+
+struct ReplayCase {
+    const char* label;
+    bool monitor;
+    ModeRequest request;
+};
+
+// The mode sets of SetMode/0 and /1.
+// clang-format off
+constexpr ReplayCase kReplays[] = {
+    {"monitor 800x600x16@60", true,  {800, 600, 16, 0, 0, 0, 60, 0}},
+    {"TV 640x480x8@60",       false, {640, 480, 8, 0, 0, 0, 60, 0}},
+};
+// clang-format on
+
+void ReplayFloor(benchmark::State& state) {
+    const ReplayCase& c = kReplays[state.range(0)];
+    state.SetLabel(c.label);
+    board::BoardOptions options;
+    options.monitor = c.monitor;
+    bench_support::InitialisedBoard b(options);
+    ModeRequest request = c.request;
+    RUZIRU2(b.context(), RuziruSetMode, 0, &request);  // the same state as SetMode's later sets
+    b.board().trace().set_recording(true);
+    request = c.request;
+    if (RUZIRU2(b.context(), RuziruSetMode, 0, &request) < 0) {
+        state.SkipWithError("SetMode failed");
+        return;
+    }
+    b.board().trace().set_recording(false);
+    const std::vector<board::PortAccess> accesses = b.board().trace().recorded();
+
+    PlainBoard plain;
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        for (const board::PortAccess& access : accesses)
+            sum += PlainAccess(plain, access);
+        benchmark::DoNotOptimize(sum);
+    }
+    const auto count = static_cast<double>(accesses.size());
+    using benchmark::Counter;
+    state.counters["port_accesses"] = count;
+    state.counters["host_s_per_access"] = Counter(count * static_cast<double>(state.iterations()),
+                                                  Counter::kIsRate | Counter::kInvert);
+}
+BENCHMARK(ReplayFloor)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
