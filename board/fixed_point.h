@@ -32,4 +32,12 @@ constexpr uint64_t multiply_high(uint64_t a, uint64_t b) {
     return (a >> 32) * (b >> 32) + (cross_a >> 32) + (cross_b >> 32) + (carries >> 32);
 }
 
+// The same for a factor below 2^32: two 32 x 32-bit products. (The sum cannot wrap: it is at
+// most (2^32 - 1)^2 + 2^32 - 1 < 2^64.)
+constexpr uint64_t multiply_high_short(uint32_t a, uint64_t b) {
+    const uint64_t low = uint64_t{a} * static_cast<uint32_t>(b);
+    const uint64_t high = uint64_t{a} * static_cast<uint32_t>(b >> 32);
+    return (high + (low >> 32)) >> 32;
+}
+
 }  // namespace board

@@ -79,22 +79,28 @@ uint16_t IntervalTimer::counting_down() const {
 namespace {
 constexpr uint64_t kRefreshNumerator = IntervalTimer::kInputHz / 2;
 constexpr uint64_t kRefreshDenominator = IntervalTimer::kRefreshTicks * 1000000000 / 2;
-// A step below this keeps its product with the numerator in 32 bits and adds less than one
-// denominator to the remainder.
-constexpr uint64_t kRefreshStepLimitNs = 4096;
-static_assert((kRefreshStepLimitNs - 1) * kRefreshNumerator <= UINT32_MAX);
-static_assert((kRefreshStepLimitNs - 1) * kRefreshNumerator < kRefreshDenominator);
+// A step below this (45 us; the delays read port 0x61 every 20 to 35 us) keeps its product with
+// the numerator below three denominators, so the remainder passes at most three of them; the
+// product is one 32 x 32-bit multiply.
+constexpr uint64_t kRefreshStepLimitNs = 45000;
+static_assert((kRefreshStepLimitNs - 1) * kRefreshNumerator < 3 * kRefreshDenominator);
+static_assert(kRefreshStepLimitNs <= UINT32_MAX && kRefreshNumerator <= UINT32_MAX);
+constexpr uint64_t kRefreshDenominators[4] = {0, kRefreshDenominator, 2 * kRefreshDenominator,
+                                              3 * kRefreshDenominator};
 }  // namespace
 
 bool IntervalTimer::refresh_toggle() const {
     const uint64_t ns = board_.now_ns();
     if (ns >= refresh_ns_ && ns - refresh_ns_ < kRefreshStepLimitNs) [[likely]] {
         const auto step = static_cast<uint32_t>(ns - refresh_ns_);
-        refresh_remainder_ += uint64_t{step * static_cast<uint32_t>(kRefreshNumerator)};
-        if (refresh_remainder_ >= kRefreshDenominator) {
-            refresh_remainder_ -= kRefreshDenominator;
-            refresh_odd_ = !refresh_odd_;
-        }
+        const uint64_t remainder =
+            refresh_remainder_ + uint64_t{step} * static_cast<uint32_t>(kRefreshNumerator);
+        // The requests passed in the step, counted without a branch: their number varies.
+        const unsigned passed = unsigned{remainder >= kRefreshDenominators[1]} +
+                                unsigned{remainder >= kRefreshDenominators[2]} +
+                                unsigned{remainder >= kRefreshDenominators[3]};
+        refresh_remainder_ = remainder - kRefreshDenominators[passed];
+        refresh_odd_ = refresh_odd_ != ((passed & 1) != 0);
         refresh_ns_ = ns;
         return refresh_odd_;
     }

@@ -112,6 +112,10 @@ class IntervalTimer final : public PortDevice {
         return static_cast<uint64_t>((static_cast<unsigned __int128>(ns) * kTicksPerNsScaled) >>
                                      64);
 #else
+        // The delays restart the count every few hundred microseconds: the time since it
+        // started fits in 32 bits, and the product needs two multiplies rather than four.
+        if ((ns >> 32) == 0) [[likely]]
+            return multiply_high_short(static_cast<uint32_t>(ns), kTicksPerNsScaled);
         return multiply_high(ns, kTicksPerNsScaled);
 #endif
     }

@@ -92,15 +92,23 @@ TEST(BoardFastPaths, FixedPointProductsAreExact) {
                          Case{0xFFFFFFFF, 0xFFFFFFFF, 0},
                          Case{0x123456789ABCDEF0, 0x0FEDCBA987654321, 0x0121FA00AD77D742}})
         EXPECT_EQ(board::multiply_high(c.a, c.b), c.high) << c.a << " x " << c.b;
-#ifdef __SIZEOF_INT128__
+    // A factor below 2^32 takes two products: the same high word, at the edges and at random.
+    for (const Case c : {Case{0, UINT64_MAX, 0}, Case{0xFFFFFFFF, UINT64_MAX, 0xFFFFFFFE},
+                         Case{0xFFFFFFFF, 0xFFFFFFFF, 0}, Case{1, UINT64_MAX, 0},
+                         Case{0x9ABCDEF0, 0x0FEDCBA987654321, 0x09A0CD04}})
+        EXPECT_EQ(board::multiply_high_short(static_cast<uint32_t>(c.a), c.b), c.high)
+            << c.a << " x " << c.b;
     uint64_t x = 0x9E3779B97F4A7C15;
     for (int i = 0; i < 100000; ++i) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
         const uint64_t y = x * 0xD1B54A32D192ED03 >> (i % 64);
+        ASSERT_EQ(board::multiply_high_short(static_cast<uint32_t>(x >> (i % 32)), y),
+                  board::multiply_high(x >> (i % 32) & 0xFFFFFFFF, y));
+#ifdef __SIZEOF_INT128__
         ASSERT_EQ(board::multiply_high(x, y),
                   static_cast<uint64_t>(static_cast<unsigned __int128>(x) * y >> 64));
-    }
 #endif
+    }
 }
 
 // Input clocks in a time: the floor of ns x 1,193,182 / 1e9, also where the fraction is at its
@@ -141,12 +149,14 @@ TEST(BoardFastPaths, RefreshToggleCarriedForwardIsTheFloorOfItsClocks) {
         ASSERT_EQ(b.timer().refresh_toggle(), board::IntervalTimer::refresh_toggle_at(b.now_ns()))
             << b.now_ns() << " ns";
     };
-    for (uint64_t ns : {0, 1, 837, 4095, 4096, 4097, 15085, 15086, 1000000})
+    // Steps within the carried way (below 45 us, passing up to three requests) and past it.
+    for (uint64_t ns :
+         {0, 1, 837, 4095, 4096, 4097, 15085, 15086, 30171, 30172, 44999, 45000, 45001, 1000000})
         step(ns);
     uint64_t x = 0x2545F4914F6CDD1D;
     for (int i = 0; i < 200000; ++i) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        step(x % 64 == 0 ? x % 100000000 : x % 4200);
+        step(x % 64 == 0 ? x % 100000000 : x % 2 == 0 ? x % 4200 : x % 46000);
     }
     const uint64_t product_limit = UINT64_MAX / (board::IntervalTimer::kInputHz / 2);
     step(product_limit - 3 - b.now_ns());
