@@ -20,9 +20,7 @@ Board::Board(BoardOptions options) : options_(std::move(options)) {
     trace_.on_active_change(
         +[](void* board) { static_cast<Board*>(board)->note_attachment(); }, this);
     if (options_.trace_path) trace_.open_file(*options_.trace_path);
-    vga_ = std::make_unique<Vga>(*this);
     window_ = std::make_unique<RegisterWindow>(*this);
-    timer_ = std::make_unique<IntervalTimer>(*this);
     bus_ = std::make_unique<TwoWireBus>(*this);
     encoder_ = std::make_unique<TvEncoder>(*this);
     monitor_ = std::make_unique<Monitor>(*this);

@@ -71,11 +71,11 @@ class Board {
     [[gnu::always_inline]] uint32_t untraced_in(uint16_t port, unsigned bits) {
         uint32_t value;
         if (port == IntervalTimer::kCounterPort)
-            value = timer_->read_counter();
+            value = timer_.read_counter();
         else if (port == kCrtcData)
-            value = vga_->read_crtc_data();
+            value = vga_.read_crtc_data();
         else if (port == IntervalTimer::kSystemControlPort)
-            value = timer_->read_system_control();
+            value = timer_.read_system_control();
         else
             value = device_in(port, bits);
         count_access();
@@ -84,17 +84,17 @@ class Board {
     [[gnu::always_inline]] void untraced_out(uint16_t port, unsigned bits, uint32_t value) {
         const uint8_t byte = static_cast<uint8_t>(value);
         if (port == IntervalTimer::kCommandPort)
-            timer_->write_command(byte);
+            timer_.write_command(byte);
         else if (port == kDacData)
-            vga_->write_dac_data(byte);
+            vga_.write_dac_data(byte);
         else if (port == kCrtcIndex && bits == 8)
-            vga_->select_crtc(byte);
+            vga_.select_crtc(byte);
         else if (port == kCrtcData)
-            vga_->write_crtc_data(byte);
+            vga_.write_crtc_data(byte);
         else if (port == IntervalTimer::kCounterPort)
-            timer_->write_counter(byte);
+            timer_.write_counter(byte);
         else if (port == IntervalTimer::kSystemControlPort)
-            timer_->write_system_control(byte);
+            timer_.write_system_control(byte);
         else
             device_out(port, bits, value);
         count_access();
@@ -122,9 +122,9 @@ class Board {
     // could not all be written, after ending every one.
     void close_outputs();
 
-    Vga& vga() { return *vga_; }
+    Vga& vga() { return vga_; }
     RegisterWindow& window() { return *window_; }
-    IntervalTimer& timer() { return *timer_; }
+    IntervalTimer& timer() { return timer_; }
     TwoWireBus& bus() { return *bus_; }
     TvEncoder& encoder() { return *encoder_; }
     Monitor& monitor() { return *monitor_; }
@@ -173,9 +173,12 @@ class Board {
     uint64_t port_accesses_ = 0;
     std::array<PortDevice*, kPorts> ports_{};
 
-    std::unique_ptr<Vga> vga_;
+    // The two devices that the platform functions reach directly are held in the board, not
+    // behind a pointer: an access then loads nothing but the board before the device's state.
+    // (They plug their ports as they are made, so they follow the port table.)
+    Vga vga_{*this};
+    IntervalTimer timer_{*this};
     std::unique_ptr<RegisterWindow> window_;
-    std::unique_ptr<IntervalTimer> timer_;
     std::unique_ptr<TwoWireBus> bus_;
     std::unique_ptr<TvEncoder> encoder_;
     std::unique_ptr<Monitor> monitor_;
