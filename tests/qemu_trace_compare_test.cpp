@@ -59,104 +59,123 @@ std::vector<std::string> DifferingKeys(const ruziru_qemu::TraceComparison& compa
     return keys;
 }
 
-TEST(TraceCompare, DelaysCompareByProtocolNotByPolls) {
-    // Two polls on one machine, five on the other, at other counts: the same protocol.
-    const ScriptRun ours =
-        StepRun({ShortDelay(0x20, {0xFFFE, 0xFFF0, 0xFFD8}), CrtcRead(0x11, 0x0E)});
-    const ScriptRun theirs = StepRun(
-        {ShortDelay(0x20, {0xFFFE, 0xFFFA, 0xFFF2, 0xFFEA, 0xFFE2, 0xFFDA}), CrtcRead(0x11, 0x0E)});
-    const auto comparison = ruziru_qemu::CompareRuns(ours, theirs);
-    EXPECT_TRUE(DifferingKeys(comparison).empty());
-    EXPECT_TRUE(comparison.divergences.empty());
-    // The delay, the CRTC read, and port 0x61 bit 4 over the run.
-    EXPECT_EQ(comparison.reads.size(), 3u);
+std::string Faults(const ruziru_qemu::TraceComparison& comparison) {
+    std::string text;
+    for (const auto& fault : comparison.faults)
+        text += fault.text + "\n";
+    return text;
 }
 
-TEST(TraceCompare, ProtocolDifferencesAreNamed) {
+// The board's and the emulator's traces of one step, the same accesses but for the values the
+// case gives the emulator.
+ruziru_qemu::TraceComparison Compare(std::initializer_list<std::vector<StepAccess>> ours,
+                                     std::initializer_list<std::vector<StepAccess>> theirs) {
+    return ruziru_qemu::CompareRuns(StepRun(ours), StepRun(theirs));
+}
+
+// Each delay is held, on each machine, to what a counter in mode 3 can show; a count of 0 is
+// the moment the count expires (Bochs reads it), not outside the reload.
+TEST(TraceCompare, DelaysAreCheckedAsCounters) {
     struct Case {
-        std::vector<StepAccess> theirs;
-        std::vector<std::string> keys;
+        const char* name;
+        std::initializer_list<uint16_t> counts;
+        const char* fault;  // a part of the fault's text, or nothing
     };
     const Case cases[] = {
-        {ShortDelay(0x20, {0xFFFF, 0xFFFD}), {"timer delay: count parity"}},
-        {ShortDelay(0x22, {0xFFFE, 0xFFFC}), {"timer delay: 0x61 read, bits 0-3"}},
-        {ShortDelay(0x20, {0xFFFE}), {"timer delay: readings"}},
-        {ShortDelay(0x30, {0xFFFE, 0xFFFC}), {"port 0x61 bit 4 over the run"}},
+        {"steady", {0xFFFE, 0xFFF0, 0xFFE2, 0xFFD2}, nullptr},
+        {"count of 0 at the expiry", {0x0006, 0x0004, 0x0002, 0x0000}, nullptr},
+        {"both parities", {0xFFFE, 0xFFF0, 0xFFE3}, "other parity"},
+        {"uneven steps", {0xFFFE, 0xFFF0, 0xFFEE, 0xFFE0}, "moves 2 to 14 counts"},
+        {"standing still in every delay", {0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0}, "stands still"},
+        {"running upward", {0xFFF0, 0xFFF2, 0xFFF4, 0xFFF6}, "runs upward"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys.front());
-        const ScriptRun ours =
-            StepRun({ShortDelay(0x20, {0xFFFE, 0xFFFC}), ShortDelay(0x00, {0xFFFE})});
-        const ScriptRun theirs = StepRun({c.theirs, ShortDelay(0x00, {0xFFFE})});
-        EXPECT_EQ(DifferingKeys(ruziru_qemu::CompareRuns(ours, theirs)), c.keys);
+        SCOPED_TRACE(c.name);
+        const auto comparison = Compare({ShortDelay(0x20, c.counts)}, {ShortDelay(0x20, c.counts)});
+        const std::string faults = Faults(comparison);
+        if (c.fault == nullptr) {
+            EXPECT_EQ(faults, "");
+        } else {
+            EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+        }
     }
 }
 
-TEST(TraceCompare, StatusWaitsCompareByTheReadThatEndedThem) {
-    const std::vector<StepAccess> short_wait = {In(0x3DA, 0x09), In(0x3DA, 0x00)};
-    const std::vector<StepAccess> long_wait = {In(0x3DA, 0x01), In(0x3DA, 0x01), In(0x3DA, 0x01),
-                                               In(0x3DA, 0x00)};
-    EXPECT_TRUE(DifferingKeys(ruziru_qemu::CompareRuns(StepRun({short_wait}), StepRun({long_wait})))
-                    .empty());
-    const std::vector<StepAccess> ended_in_retrace = {In(0x3DA, 0x01), In(0x3DA, 0x08)};
-    EXPECT_EQ(
-        DifferingKeys(ruziru_qemu::CompareRuns(StepRun({short_wait}), StepRun({ended_in_retrace}))),
-        std::vector<std::string>{"wait on port 0x3da"});
+// Timer 2's output stays high through the first half of its square wave: read low a few
+// accesses after a count in it, it is a fault.
+TEST(TraceCompare, TheOutputBitIsHeldAgainstTheCounts) {
+    const auto high = Compare({ShortDelay(0x20, {0xFFFE, 0xFFF0}), ShortDelay(0x20, {0xFFFE})},
+                              {ShortDelay(0x20, {0xFFFE, 0xFFF0}), ShortDelay(0x20, {0xFFFE})});
+    EXPECT_EQ(Faults(high), "");
+    const auto low = Compare({ShortDelay(0x20, {0xFFFE, 0xFFF0}), ShortDelay(0x20, {0xFFFE})},
+                             {ShortDelay(0x20, {0xFFFE, 0xFFF0}), ShortDelay(0x00, {0xFFFE})});
+    EXPECT_NE(Faults(low).find("bit 5"), std::string::npos) << Faults(low);
 }
 
-TEST(TraceCompare, ReadsAreKeyedByWhatTheyRead) {
-    const ScriptRun ours = StepRun({CrtcRead(0x07, 0x1F),
-                                    CrtcRead(0x3E, 0x08),
-                                    {In(0x3D0, 0x18, 32)},
-                                    {In(0x3C9, 0x2A)},
-                                    {In(0x3C2, 0x10)}});
-    const ScriptRun theirs = StepRun({CrtcRead(0x07, 0x10),
-                                      CrtcRead(0x3E, 0x00),
-                                      {In(0x3D0, 0xFFFFFFFF, 32)},
-                                      {In(0x3C9, 0x15)},
-                                      {In(0x3C2, 0x00)}});
-    EXPECT_EQ(DifferingKeys(ruziru_qemu::CompareRuns(ours, theirs)),
-              (std::vector<std::string>{"CRTC 0x07", "CRTC extension registers (0x19 and up)",
-                                        "register window data port", "DAC data", "port 0x3c2"}));
+TEST(TraceCompare, AWaitThatWentPastItsExitIsAFault) {
+    const std::vector<StepAccess> wait = {In(0x3DA, 0x09), In(0x3DA, 0x00)};
+    const std::vector<StepAccess> past = {In(0x3DA, 0x00), In(0x3DA, 0x00)};
+    EXPECT_EQ(Faults(Compare({wait}, {wait})), "");
+    EXPECT_NE(Faults(Compare({wait}, {past})).find("already showed the active display"),
+              std::string::npos);
 }
 
-// After a differing read the library may take another path; the two traces meet again where
-// the paths join, and the path of one machine alone is blamed on that read.
-TEST(TraceCompare, PathsOfOneMachineAreAlignedAroundAndBlamedOnTheReadBefore) {
-    const std::vector<StepAccess> tail = {Out(0x3C4, 6), Out(0x3C5, 0x57), CrtcRead(0x11, 0x0E)[0],
-                                          CrtcRead(0x11, 0x0E)[1]};
-    const ScriptRun ours = StepRun({CrtcRead(0x3E, 0x08), ShortDelay(0x20, {0xFFFE}), tail});
-    const ScriptRun theirs = StepRun({CrtcRead(0x3E, 0x00),
-                                      ShortDelay(0x20, {0xFFFF}),
-                                      CrtcRead(0x3F, 0x00),
-                                      {Out(0x3D4, 0x3F), Out(0x3D5, 0x10)},
-                                      ShortDelay(0x20, {0xFFFE}),
-                                      tail});
-    const auto comparison = ruziru_qemu::CompareRuns(ours, theirs);
+TEST(TraceCompare, ReadsAreKeyedByTheirRegister) {
+    const std::vector<StepAccess> window_read = {Out(0x3D0, 0x100204, 32), In(0x3D0, 0x18, 32)};
+    const auto comparison = Compare({CrtcRead(0x07, 0x1F),
+                                     CrtcRead(0x3E, 0x08),
+                                     window_read,
+                                     {In(0x3C9, 0x2A)},
+                                     {In(0x3C2, 0x10)}},
+                                    {CrtcRead(0x07, 0x10),
+                                     CrtcRead(0x3E, 0x00),
+                                     {Out(0x3D0, 0x100204, 32), In(0x3D0, 0xFFFFFFFF, 32)},
+                                     {In(0x3C9, 0x15)},
+                                     {In(0x3C2, 0x00)}});
+    EXPECT_EQ(DifferingKeys(comparison),
+              (std::vector<std::string>{"CRTC 0x07", "CRTC 0x3e", "window register 0x100204",
+                                        "DAC data", "port 0x3c2"}));
+}
+
+// Given the emulator's reads the library makes the same accesses: one more or one fewer on
+// either side is a parting, located at the first access that differs.
+TEST(TraceCompare, APartingIsLocated) {
+    const auto comparison =
+        Compare({CrtcRead(0x11, 0x0E), CrtcRead(0x12, 0x8F)},
+                {CrtcRead(0x11, 0x0E), {Out(0x3B4, 0x11)}, CrtcRead(0x12, 0x8F)});
     ASSERT_EQ(comparison.divergences.size(), 1u);
-    const auto& path = comparison.divergences[0];
-    EXPECT_EQ(path.ours, "nothing");
-    EXPECT_EQ(path.cause, "CRTC extension registers (0x19 and up)");  // not the timer's parity
-    EXPECT_EQ(path.reads, 2u);  // the CRTC read and the delay on QEMU's path alone
-    // The reads after the join are compared again.
-    EXPECT_TRUE(comparison.reads[comparison.reads.size() - 2].agree);
-    EXPECT_EQ(comparison.reads[comparison.reads.size() - 2].key, "CRTC 0x11");
+    EXPECT_EQ(comparison.divergences[0].index, 2u);
+    EXPECT_EQ(comparison.divergences[0].theirs, "out8 0x3b4 0x11 (3 accesses from here)");
 }
 
-TEST(TraceCompare, ReportHoldsOnlyWhenEveryDifferenceIsJudged) {
-    const auto judged = ruziru_qemu::ReportComparison(
-        ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x3E, 0x08)}), StepRun({CrtcRead(0x3E, 0x00)})),
-        kQemu);
-    EXPECT_TRUE(judged.holds) << judged.text;
-    EXPECT_NE(judged.text.find("1 of 2 compared accesses agree"), std::string::npos) << judged.text;
+// A verdict excuses a read only where its model of the emulator gives the value read: QEMU's
+// CRTC past 0x18 reads back what was written, Bochs's reads 0. No verdict excuses a write.
+TEST(TraceCompare, VerdictsHoldOnlyWhereTheirModelGivesTheValue) {
+    struct Case {
+        const char* name;
+        ruziru_qemu::Machine machine;
+        uint8_t their_read;
+        uint8_t their_write;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"QEMU reads back what was written", kQemu, 0x05, 0x05, true},
+        {"QEMU reads another value", kQemu, 0x07, 0x05, false},
+        {"Bochs reads 0", ruziru_qemu::Machine::Bochs, 0x00, 0x05, true},
+        {"Bochs reads another value", ruziru_qemu::Machine::Bochs, 0x05, 0x05, false},
+        {"a write differs", kQemu, 0x05, 0x04, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<StepAccess> ours = {Out(0x3D4, 0x3E), Out(0x3D5, 0x05), In(0x3D5, 0x08)};
+        const std::vector<StepAccess> theirs = {Out(0x3D4, 0x3E), Out(0x3D5, c.their_write),
+                                                In(0x3D5, c.their_read)};
+        const auto report = ruziru_qemu::ReportComparison(Compare({ours}, {theirs}), c.machine);
+        EXPECT_EQ(report.holds, c.holds) << report.text;
+    }
+}
 
-    const auto unjudged = ruziru_qemu::ReportComparison(
-        ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x07, 0x1F)}), StepRun({CrtcRead(0x07, 0x10)})),
-        kQemu);
-    EXPECT_FALSE(unjudged.holds);
-    EXPECT_NE(unjudged.text.find("| CRTC 0x07 | 1 | 0 | 0x1f | 0x10 | NONE |"), std::string::npos)
-        << unjudged.text;
-
+TEST(TraceCompare, ReportHoldsOnlyWhenTheResultsAgree) {
     const auto other_result =
         ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x07, 0x1F)}, 0),
                                                                StepRun({CrtcRead(0x07, 0x1F)}, 1)),
@@ -164,10 +183,29 @@ TEST(TraceCompare, ReportHoldsOnlyWhenEveryDifferenceIsJudged) {
     EXPECT_FALSE(other_result.holds);
 }
 
+// Where both emulators give the same values against the board's, the label says the board is
+// the odd one out.
+TEST(TraceCompare, TheThreeColumnsSayWhetherTheEmulatorsAgree) {
+    const auto board = StepRun({CrtcRead(0x07, 0x1F), CrtcRead(0x09, 0x4F)});
+    const auto qemu =
+        ruziru_qemu::CompareRuns(board, StepRun({CrtcRead(0x07, 0x10), CrtcRead(0x09, 0x40)}));
+    const auto bochs =
+        ruziru_qemu::CompareRuns(board, StepRun({CrtcRead(0x07, 0x10), CrtcRead(0x09, 0x41)}));
+    const std::string text = ruziru_qemu::ReportThreeColumns(qemu, bochs);
+    EXPECT_NE(text.find("| CRTC 0x07 | 0x1f | 0x10 (1 differ) | 0x10 (1 differ) | agree with each "
+                        "other: the board is the odd one out |"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("| CRTC 0x09 | 0x4f | 0x40 (1 differ) | 0x41 (1 differ) | differ from the "
+                        "board and from each other |"),
+              std::string::npos)
+        << text;
+}
+
 // A fault of the board is mended, not recorded: no verdict may say so.
 TEST(TraceCompare, NoVerdictBlamesTheBoard) {
     for (const auto& verdict : ruziru_qemu::Verdicts()) {
-        SCOPED_TRACE(verdict.key);
+        SCOPED_TRACE(verdict.family);
         EXPECT_NE(verdict.kind, ruziru_qemu::VerdictKind::BoardWrong);
     }
 }
@@ -187,11 +225,29 @@ TEST(KernelOutput, ReadsStepsAccessesAndTheKernelsOwnLines) {
     EXPECT_EQ(out.run.accesses, (std::vector<StepAccess>{{0, true, 8, 0x3D4, 0x11},
                                                          {0, false, 8, 0x3D5, 0x8E},
                                                          {3, false, 32, 0x3D0, 0xFFFFFFFF}}));
+    EXPECT_EQ(ruziru_qemu::Incomplete(out), "");
     for (const char* bad : {"io 0 in9 3d5 8e", "io 0 in8 3d5", "io x in8 3d5 1", "garbage"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ruziru_qemu::ParseKernelOutput(std::string("{\"kernel\":1}\n") + bad + "\n"),
                      ruziru_qemu::KernelOutputError);
     }
+}
+
+// An output cut short says where it ends; a trailer that counts otherwise than the lines read
+// is named.
+TEST(KernelOutput, ACutOrMiscountedOutputIsNamed) {
+    const std::string head = "{\"kernel\":1}\n{\"step\":0,\"result\":228}\nio 0 out8 3d4 11\n";
+    EXPECT_NE(
+        ruziru_qemu::Incomplete(ruziru_qemu::ParseKernelOutput(head))
+            .find("cut after line 3 (1 steps, 1 accesses read): it ends in 'io 0 out8 3d4 11'"),
+        std::string::npos);
+    const std::string miscounted = head + "{\"accesses\":2,\"dropped\":0}\n{\"steps\":1}\n";
+    EXPECT_NE(ruziru_qemu::Incomplete(ruziru_qemu::ParseKernelOutput(miscounted))
+                  .find("counts 2 accesses, 1 access lines"),
+              std::string::npos);
+    const std::string steps = head + "{\"accesses\":1,\"dropped\":0}\n{\"steps\":2}\n";
+    EXPECT_NE(ruziru_qemu::Incomplete(ruziru_qemu::ParseKernelOutput(steps)).find("counts 2 steps"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <map>
 #include <vector>
 
 #include "board_script.h"
@@ -12,115 +10,76 @@ namespace ruziru_qemu {
 
 namespace {
 
-struct ReadOverride {
-    uint32_t step;
-    size_t index;  // among the step's accesses
-    uint32_t value;
-};
-
 // The replay in force, while the board runs the script.
-std::vector<ReadOverride> g_overrides;
-uint32_t g_step = 0;
-size_t g_index = 0;
+struct Replay {
+    std::vector<std::vector<StepAccess>> steps;  // the emulator's accesses by step
+    uint32_t step = 0;
+    size_t index = 0;     // the library's accesses so far in the step
+    bool parted = false;  // the library left the emulator's accesses in this step
+    bool active = false;
+};
+Replay g_replay;
 
 void StepBegins(uint32_t step) {
-    g_step = step;
-    g_index = 0;
+    g_replay.step = step;
+    g_replay.index = 0;
+    g_replay.parted = false;
+}
+
+// The emulator's access at the library's next one, when the two still have the same shape.
+const StepAccess* Next(bool write, uint8_t bits, uint16_t port) {
+    Replay& r = g_replay;
+    const size_t index = r.index++;
+    if (r.index > kReplayAccessBound)
+        throw ReplayBoundError(fmt::format(
+            "step {}: the board's run passed {} accesses in one step (at {}{} {:#x}), where the "
+            "emulator made {}",
+            r.step, kReplayAccessBound, write ? "out" : "in", bits, port,
+            r.step < r.steps.size() ? r.steps[r.step].size() : 0));
+    if (!r.active || r.parted || r.step >= r.steps.size() || index >= r.steps[r.step].size()) {
+        r.parted = true;
+        return nullptr;
+    }
+    const StepAccess& a = r.steps[r.step][index];
+    if (a.write != write || a.bits != bits || a.port != port) {
+        r.parted = true;
+        return nullptr;
+    }
+    return &a;
 }
 
 template <typename T>
-T Replayed(uint16_t port, T value) {
-    const size_t index = g_index;
-    if (SharedPort(port)) ++g_index;
-    for (const ReadOverride& o : g_overrides)
-        if (o.step == g_step && o.index == index) return static_cast<T>(o.value);
-    return value;
-}
-
-void Counted(uint16_t port) {
-    if (SharedPort(port)) ++g_index;
-}
-
-ScriptRun Run(const board::BoardOptions& options, std::vector<ReadOverride> overrides) {
-    g_overrides = std::move(overrides);
-    SetStepHook(StepBegins);
-    ScriptRun run = RunScriptOnBoard(options);
-    SetStepHook(nullptr);
-    g_overrides.clear();
-    return run;
-}
-
-// The same parting in another comparison of the same step: the same paths.
-const Divergence* Find(const TraceComparison& comparison, const Divergence& parting) {
-    for (const Divergence& d : comparison.divergences)
-        if (d.step == parting.step && d.ours == parting.ours && d.theirs == parting.theirs)
-            return &d;
-    return nullptr;
-}
-
-// The first differing single read of the step before the board's part of the parting, past
-// those already given.
-const ReadComparison* FirstDifferingRead(const TraceComparison& comparison, const Divergence& d,
-                                         const std::vector<ReadOverride>& given) {
-    for (const ReadComparison& read : comparison.reads) {
-        if (read.step != d.step || read.agree || read.our_index == SIZE_MAX) continue;
-        if (read.our_index >= d.our_from) break;
-        const bool already = std::any_of(given.begin(), given.end(), [&](const ReadOverride& o) {
-            return o.step == read.step && o.index == read.our_index;
-        });
-        if (!already) return &read;
-    }
-    return nullptr;
-}
-
-// The causes found, by the parting, the board's options and the emulator's accesses in the
-// parting's step: a replay costs a run of the whole script on the board per read it gives.
-std::map<std::string, std::string> g_causes;
-
-std::string MemoKey(const board::BoardOptions& options, const ScriptRun& machine,
-                    const Divergence& parting) {
-    std::string key =
-        fmt::format("{}|{}|{}|{}|{}|{}|", parting.step, parting.ours, parting.theirs,
-                    options.tv_encoder, options.monitor, static_cast<int>(options.power_on));
-    for (const StepAccess& a : machine.accesses)
-        if (a.step == parting.step)
-            key += fmt::format("{}{}{:x}={:x};", a.write ? 'w' : 'r', a.bits, a.port, a.value);
-    return key;
+T Given(uint16_t port, T value) {
+    const StepAccess* a = Next(false, sizeof(T) * 8, port);
+    return a != nullptr ? static_cast<T>(a->value) : value;
 }
 
 }  // namespace
 
-TraceComparison CompareWithReplay(const board::BoardOptions& options, const ScriptRun& machine) {
-    TraceComparison comparison = CompareRuns(Run(options, {}), machine);
-    for (Divergence& parting : comparison.divergences) {
-        parting.cause.clear();
-        // A parting already replayed on the same options and the same accesses of its step.
-        const std::string memo = MemoKey(options, machine, parting);
-        if (const auto found = g_causes.find(memo); found != g_causes.end()) {
-            parting.cause = found->second;
-            continue;
-        }
-        // Give the board the emulator's values one differing read after another, each found
-        // in the replay before, until the parting is gone; bounded by the reads before it.
-        std::vector<ReadOverride> given;
-        TraceComparison current = comparison;
-        for (const Divergence* still = &parting; still != nullptr;) {
-            const ReadComparison* read = FirstDifferingRead(current, *still, given);
-            if (read == nullptr) break;
-            given.push_back({read->step, read->our_index, read->their_value});
-            const std::string key = read->key;
-            current = CompareRuns(Run(options, given), machine);
-            still = Find(current, parting);
-            if (still == nullptr) parting.cause = key;
-        }
-        g_causes[memo] = parting.cause;
+ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emulator) {
+    g_replay = {};
+    for (const StepAccess& a : emulator.accesses) {
+        if (a.step >= g_replay.steps.size()) g_replay.steps.resize(a.step + 1);
+        g_replay.steps[a.step].push_back(a);
     }
-    return comparison;
+    g_replay.active = true;
+    SetStepHook(StepBegins);
+    struct Restore {
+        ~Restore() {
+            SetStepHook(nullptr);
+            g_replay = {};
+        }
+    } restore;
+    return RunScriptOnBoard(options);
+}
+
+TraceComparison CompareWithReplay(const board::BoardOptions& options, const ScriptRun& emulator) {
+    return CompareRuns(RunGivenReads(options, emulator), emulator);
 }
 
 }  // namespace ruziru_qemu
 
-// The library's port functions on the board, with the replayed reads put in.
+// The library's port functions on the board, with the emulator's reads put in.
 extern "C" {
 uint8_t __real_PortRead8(uint16_t port);
 void __real_PortWrite8(uint16_t port, uint8_t value);
@@ -129,21 +88,21 @@ uint32_t __real_PortRead32(uint16_t port);
 void __real_PortWrite32(uint16_t port, uint32_t value);
 
 uint8_t __wrap_PortRead8(uint16_t port) {
-    return ruziru_qemu::Replayed(port, __real_PortRead8(port));
+    return ruziru_qemu::Given(port, __real_PortRead8(port));
 }
 uint32_t __wrap_PortRead32(uint16_t port) {
-    return ruziru_qemu::Replayed(port, __real_PortRead32(port));
+    return ruziru_qemu::Given(port, __real_PortRead32(port));
 }
 void __wrap_PortWrite8(uint16_t port, uint8_t value) {
-    ruziru_qemu::Counted(port);
+    ruziru_qemu::Next(true, 8, port);
     __real_PortWrite8(port, value);
 }
 void __wrap_PortWrite16(uint16_t port, uint16_t value) {
-    ruziru_qemu::Counted(port);
+    ruziru_qemu::Next(true, 16, port);
     __real_PortWrite16(port, value);
 }
 void __wrap_PortWrite32(uint16_t port, uint32_t value) {
-    ruziru_qemu::Counted(port);
+    ruziru_qemu::Next(true, 32, port);
     __real_PortWrite32(port, value);
 }
 }

@@ -1,12 +1,20 @@
-// The comparison that finds, by replay, the read that turned the library's path. Where a step's
-// accesses part (a path taken on one machine only), the board runs the script again with the
-// emulator's value given at the first differing read of that step before the parting, and the
-// step is compared again: when the parting is gone, that read caused it, and only a verdict on
-// that read excuses the path. An earlier verdict in the same call excuses nothing.
+// The board given the emulator's reads. The board runs the call script again, and at every
+// port read the library makes its port function answers with the value the emulator read at the
+// same access of the same step, as long as the library's accesses in that step are the
+// emulator's (the same direction, width and port, in order); from the first that is not, the
+// board answers for itself. The board's trace keeps what the board itself answered, so the
+// comparison holds the board's reads against the emulator's on the emulator's path, access by
+// access, and any access the library makes otherwise given the same reads is a fault.
+//
+// The run is bounded: a step that passes kReplayAccessBound accesses ends it with
+// ReplayBoundError, saying where.
 //
 // The board's reads are replaced at the library's port functions (the linker's --wrap), so this
 // is linked only into the programs that compare against an emulator.
 #pragma once
+
+#include <cstdint>
+#include <stdexcept>
 
 #include "board/options.h"
 #include "script_run.h"
@@ -14,6 +22,17 @@
 
 namespace ruziru_qemu {
 
-TraceComparison CompareWithReplay(const board::BoardOptions& options, const ScriptRun& machine);
+inline constexpr uint32_t kReplayAccessBound = 1u << 20;
+
+struct ReplayBoundError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The board's run, given the emulator's reads. Throws ReplayBoundError.
+ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emulator);
+
+// The comparison of the emulator's run with the board's given its reads. Throws
+// ReplayBoundError.
+TraceComparison CompareWithReplay(const board::BoardOptions& options, const ScriptRun& emulator);
 
 }  // namespace ruziru_qemu

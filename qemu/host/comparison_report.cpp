@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <set>
 
 namespace ruziru_qemu {
 
@@ -11,21 +12,30 @@ namespace {
 struct Group {
     size_t count = 0;
     const ReadComparison* example = nullptr;
+    std::set<std::string> theirs;  // every value the emulator gave
 };
 
-std::map<std::string, Group> Differences(const TraceComparison& comparison) {
-    std::map<std::string, Group> groups;
+std::string Where(const ReadComparison& read) {
+    return read.index == SIZE_MAX ? fmt::format("{}", read.step)
+                                  : fmt::format("{}, access {}", read.step, read.index);
+}
+
+// The differing reads by register, those a verdict excuses apart from those none does.
+std::map<std::pair<std::string, bool>, Group> Differences(const TraceComparison& comparison,
+                                                          Machine machine) {
+    std::map<std::pair<std::string, bool>, Group> groups;
     for (const ReadComparison& read : comparison.reads) {
         if (read.agree) continue;
-        Group& group = groups[read.key];
+        Group& group = groups[{read.key, FindVerdict(read, machine) != nullptr}];
         if (group.count++ == 0) group.example = &read;
+        group.theirs.insert(read.theirs);
     }
     return groups;
 }
 
 std::string Figures(const TraceComparison& comparison) {
-    std::string text = fmt::format("{} of {} compared accesses agree on the shared ports:\n\n",
-                                   comparison.agreeing(), comparison.reads.size());
+    std::string text = fmt::format("{} of {} compared accesses agree:\n\n", comparison.agreeing(),
+                                   comparison.reads.size());
     for (ReadKind kind : kReadKinds) {
         size_t compared = 0, agree = 0;
         for (const ReadComparison& read : comparison.reads) {
@@ -38,67 +48,114 @@ std::string Figures(const TraceComparison& comparison) {
     return text + "\n";
 }
 
+std::string TimerLine(const char* name, const TimerFigures& f) {
+    if (f.polls == 0)
+        return fmt::format("- {}: {} delays, no two latched readings in one\n", name, f.delays);
+    return fmt::format("- {}: {} delays, {} polls; the counter moved {} to {} counts a poll\n",
+                       name, f.delays, f.polls, f.fewest_counts, f.most_counts);
+}
+
+// Why a differing read has no verdict: none for its family, or its model does not hold.
+std::string NoVerdict(const ReadComparison& read, Machine machine) {
+    if (read.kind == ReadKind::Written)
+        return "NONE: given the same reads the library wrote otherwise";
+    const Verdict* family = FamilyVerdict(read.family, machine);
+    if (family == nullptr) return "NONE";
+    return fmt::format("NONE: {} {} ({}) does not hold", MachineName(machine),
+                       ModelName(family->model),
+                       read.their_written ? fmt::format("last written {:#x}", *read.their_written)
+                                          : std::string("nothing written"));
+}
+
 }  // namespace
 
 ComparisonReport ReportComparison(const TraceComparison& comparison, Machine machine) {
     ComparisonReport report;
-    report.holds = comparison.results.empty();
+    report.holds =
+        comparison.results.empty() && comparison.divergences.empty() && comparison.faults.empty();
     std::string& text = report.text;
     const char* name = MachineName(machine);
     text += Figures(comparison);
     text += fmt::format("| access | differing | first at step | board | {} | verdict |\n", name);
     text += "|---|---|---|---|---|---|\n";
-    for (const auto& [key, group] : Differences(comparison)) {
-        const Verdict* verdict = FindVerdict(key, machine);
+    for (const auto& [key, group] : Differences(comparison, machine)) {
+        const ReadComparison& read = *group.example;
+        const Verdict* verdict = FindVerdict(read, machine);
         if (verdict == nullptr || verdict->kind == VerdictKind::BoardWrong) report.holds = false;
-        text += fmt::format("| {} | {} | {} | {} | {} | {} |\n", key, group.count,
-                            group.example->step, group.example->ours, group.example->theirs,
-                            verdict == nullptr ? "NONE" : VerdictName(verdict->kind));
+        text +=
+            fmt::format("| {} | {} | {} | {} | {} | {} |\n", read.key, group.count, Where(read),
+                        read.ours, read.theirs,
+                        verdict == nullptr ? NoVerdict(read, machine) : VerdictName(verdict->kind));
     }
-    if (!comparison.divergences.empty()) {
-        size_t reads = 0;
-        for (const Divergence& d : comparison.divergences)
-            reads += d.reads;
+    if (!comparison.divergences.empty())
         text += fmt::format(
-            "\nPaths taken on one machine only ({} reads without a partner, not counted above):\n\n"
-            "| step | board | {} | after the differing read |\n|---|---|---|---|\n",
-            reads, name);
-    }
-    for (const Divergence& d : comparison.divergences) {
-        const Verdict* verdict = FindVerdict(d.cause, machine);
-        if (verdict == nullptr || verdict->kind == VerdictKind::BoardWrong) report.holds = false;
-        text += fmt::format("| {} | {} | {} | {} |\n", d.step, d.ours, d.theirs,
-                            d.cause.empty() ? "none (the read before it agreed)" : d.cause);
-    }
+            "\nAccesses the board, given {}'s reads, did not make as {} did:\n\n"
+            "| step | from access | board | {} |\n|---|---|---|---|\n",
+            name, name, name);
+    for (const Divergence& d : comparison.divergences)
+        text += fmt::format("| {} | {} | {} | {} |\n", d.step, d.index, d.ours, d.theirs);
+    if (!comparison.faults.empty())
+        text +=
+            "\nWhat a trace shows that its machine cannot do:\n\n"
+            "| step | access | trace | fault |\n|---|---|---|---|\n";
+    for (const Fault& f : comparison.faults)
+        text += fmt::format("| {} | {} | {} | {} |\n", f.step, f.index, f.board ? "board" : name,
+                            f.text);
     for (const StepResultDifference& d : comparison.results)
         text += fmt::format("\nstep {}: results differ:\n  board {}\n  {}  {}\n", d.step, d.ours,
                             name, d.theirs);
+    text += "\nThe timer, given the same polls:\n\n";
+    text += TimerLine("board", comparison.our_timer);
+    text += TimerLine(name, comparison.their_timer);
+    text += fmt::format("\nPorts reached (accesses): board {}; {} {}\n", comparison.our_ports, name,
+                        comparison.their_ports);
     return report;
 }
 
 std::string ReportThreeColumns(const TraceComparison& qemu, const TraceComparison& bochs) {
-    const auto on_qemu = Differences(qemu);
-    const auto on_bochs = Differences(bochs);
-    std::map<std::string, std::pair<const Group*, const Group*>> keys;
-    for (const auto& [key, group] : on_qemu)
-        keys[key].first = &group;
-    for (const auto& [key, group] : on_bochs)
-        keys[key].second = &group;
+    std::map<std::string, std::pair<Group, Group>> keys;
+    for (const auto& [key, group] : Differences(qemu, Machine::Qemu)) {
+        Group& g = keys[key.first].first;
+        if (g.example == nullptr) g.example = group.example;
+        g.count += group.count;
+        g.theirs.insert(group.theirs.begin(), group.theirs.end());
+    }
+    for (const auto& [key, group] : Differences(bochs, Machine::Bochs)) {
+        Group& g = keys[key.first].second;
+        if (g.example == nullptr) g.example = group.example;
+        g.count += group.count;
+        g.theirs.insert(group.theirs.begin(), group.theirs.end());
+    }
+    auto values = [](const Group& g) {
+        std::string text;
+        for (const std::string& v : g.theirs) {
+            if (text.size() > 40) return text + ", ...";
+            text += (text.empty() ? "" : ", ") + v;
+        }
+        return text;
+    };
     std::string text = "| access | board | QEMU | Bochs | the emulators | verdict |\n";
     text += "|---|---|---|---|---|---|\n";
     for (const auto& [key, groups] : keys) {
         const auto& [q, b] = groups;
-        const std::string board = (q != nullptr ? q : b)->example->ours;
+        const ReadComparison& example = *(q.example != nullptr ? q.example : b.example);
         const std::string qemu_value =
-            q != nullptr ? fmt::format("{} ({} differ)", q->example->theirs, q->count) : "agrees";
+            q.count != 0 ? fmt::format("{} ({} differ)", values(q), q.count) : "agrees";
         const std::string bochs_value =
-            b != nullptr ? fmt::format("{} ({} differ)", b->example->theirs, b->count) : "agrees";
-        const char* emulators =
-            q != nullptr && b != nullptr ? "both differ from the board" : "differ from each other";
-        const Verdict* verdict = FindVerdict(key, q != nullptr ? Machine::Qemu : Machine::Bochs);
-        text +=
-            fmt::format("| {} | {} | {} | {} | {} | {} |\n", key, board, qemu_value, bochs_value,
-                        emulators, verdict == nullptr ? "NONE" : VerdictName(verdict->kind));
+            b.count != 0 ? fmt::format("{} ({} differ)", values(b), b.count) : "agrees";
+        const char* emulators = q.count == 0 || b.count == 0 ? "differ from each other"
+                                : q.theirs == b.theirs
+                                    ? "agree with each other: the board is the odd one out"
+                                    : "differ from the board and from each other";
+        auto verdict_text = [&](const Group& g, Machine m) -> std::string {
+            if (g.count == 0) return "";
+            const Verdict* v = FindVerdict(*g.example, m);
+            return fmt::format("{}: {}", MachineName(m),
+                               v == nullptr ? "NONE" : VerdictName(v->kind));
+        };
+        const std::string qv = verdict_text(q, Machine::Qemu), bv = verdict_text(b, Machine::Bochs);
+        text += fmt::format("| {} | {} | {} | {} | {} | {}{}{} |\n", key, example.ours, qemu_value,
+                            bochs_value, emulators, qv, !qv.empty() && !bv.empty() ? "; " : "", bv);
     }
     return text;
 }

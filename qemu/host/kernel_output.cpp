@@ -45,6 +45,8 @@ KernelOutput ParseKernelOutput(const std::string& text) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
+        out.lines = number;
+        out.last_line = line;
         StepAccess access;
         if (line.starts_with("io ")) {
             if (!ParseAccess(line, access))
@@ -57,6 +59,7 @@ KernelOutput ParseKernelOutput(const std::string& text) {
         } else if (line.starts_with("{\"accesses\":")) {
             NumberAfter(line, "accesses", out.accesses);
             NumberAfter(line, "dropped", out.dropped);
+            out.counted = true;
         } else if (line.starts_with("{\"exit\":")) {
             uint32_t code = 0;
             NumberAfter(line, "exit", code);
@@ -81,6 +84,27 @@ KernelOutput ParseKernelOutput(const std::string& text) {
         // Before the greeting: whatever the firmware printed.
     }
     return out;
+}
+
+std::string Incomplete(const KernelOutput& output) {
+    if (!output.finished) {
+        const std::string last = output.last_line.size() > 80
+                                     ? output.last_line.substr(0, 80) + "..."
+                                     : output.last_line;
+        return fmt::format(
+            "the kernel's output was cut after line {} ({} steps, {} accesses read): it ends in "
+            "'{}', without the closing line",
+            output.lines, output.run.lines.size(), output.run.accesses.size(), last);
+    }
+    if (output.dropped != 0)
+        return fmt::format("the kernel's log had no room for {} accesses", output.dropped);
+    if (output.steps != output.run.lines.size())
+        return fmt::format("the closing line counts {} steps, {} step lines were read",
+                           output.steps, output.run.lines.size());
+    if (output.counted && output.accesses != output.run.accesses.size())
+        return fmt::format("the trailer counts {} accesses, {} access lines were read",
+                           output.accesses, output.run.accesses.size());
+    return "";
 }
 
 }  // namespace ruziru_qemu

@@ -23,6 +23,9 @@ struct KernelOutput {
     std::string refused;     // the loader's refusal, when it refused the module
     std::string module;      // the line that names the module and its hash (the DLL kernel)
     std::string loaded;      // the line with the load base and the relocations applied
+    bool counted = false;    // the line with the access count was seen
+    size_t lines = 0;        // lines read
+    std::string last_line;   // the last line that was not empty
 };
 
 struct KernelOutputError : std::runtime_error {
@@ -32,5 +35,9 @@ struct KernelOutputError : std::runtime_error {
 // Throws KernelOutputError naming the line that is neither a step, an access nor one of the
 // kernel's own lines.
 KernelOutput ParseKernelOutput(const std::string& text);
+
+// Empty when the output is whole: the closing line seen, every access kept, and the counts of
+// its trailer those of the lines read. Otherwise what is missing, and where a cut output ends.
+std::string Incomplete(const KernelOutput& output);
 
 }  // namespace ruziru_qemu

@@ -4,13 +4,18 @@
 
 #include <sstream>
 
-#include "trace_compare.h"
-
 namespace ruziru_qemu {
 
 namespace {
 
 constexpr uint16_t kStepMarkerPort = 0x80;
+
+// The kernel's own devices, never the library's: COM1, the step marker, QEMU's exit device and
+// Bochs's shutdown port.
+bool KernelOwnPort(uint16_t port) {
+    return (port >= 0x3F8 && port <= 0x3FF) || port == kStepMarkerPort ||
+           (port >= 0xF4 && port <= 0xF7) || port == 0x8900;
+}
 
 struct Operation {
     bool write;
@@ -69,7 +74,7 @@ std::vector<StepAccess> ReadQemuTrace(const std::string& text) {
                     fmt::format("step marker {:#x} where step {} was due", op.value, step));
             continue;
         }
-        if (step < 0 || !SharedPort(port)) continue;
+        if (step < 0 || KernelOwnPort(port)) continue;
         if (op.size != 1 && op.size != 2 && op.size != 4)
             throw QemuTraceError("an access of " + std::to_string(op.size) + " bytes: " + line);
         const uint64_t mask = op.size == 4 ? 0xFFFFFFFFu : (1u << (8 * op.size)) - 1;

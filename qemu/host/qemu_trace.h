@@ -16,8 +16,9 @@ struct QemuTraceError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The accesses to the ports the comparison looks at (SharedPort), without the markers. Throws
-// QemuTraceError for a marker out of turn or an operation line it cannot read.
+// Every port access after the first marker but the kernel's own (its serial port, the markers,
+// the exit devices). Throws QemuTraceError for a marker out of turn or an operation line it
+// cannot read.
 std::vector<StepAccess> ReadQemuTrace(const std::string& text);
 
 }  // namespace ruziru_qemu

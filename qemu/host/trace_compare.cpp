@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <optional>
+#include <map>
+
+#include "timer_delay.h"
 
 namespace ruziru_qemu {
 
@@ -11,175 +13,103 @@ namespace {
 
 constexpr uint16_t kCrtcIndex = 0x3D4;
 constexpr uint16_t kCrtcData = 0x3D5;
+constexpr uint16_t kSequencerIndex = 0x3C4;
+constexpr uint16_t kSequencerData = 0x3C5;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kWindowLow = 0x3D0;
+constexpr uint16_t kWindowHigh = 0x3D2;
 constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint16_t kTimerCounter = 0x42;
-constexpr uint16_t kTimerCommand = 0x43;
 constexpr uint16_t kSystemControl = 0x61;
 constexpr uint8_t kLastStandardCrtc = 0x18;
-constexpr uint8_t kLatchChannel2 = 0x80;
 constexpr uint8_t kRefreshBit = 0x10;
+constexpr uint8_t kOutputBit = 0x20;
 constexpr uint8_t kFixedControlBits = 0x0F;  // gate, speaker and the two check enables
+constexpr uint8_t kBlankingBit = 0x01;       // input status 1: the wait's exit is this bit clear
+// The bound on the counter's moves between a delay's last reading and the next delay's read of
+// port 0x61, in the machine's own most counts per access seen in its polls, times this.
+constexpr uint32_t kGapMargin = 4;
+constexpr uint32_t kAccessesPerPoll = 3;  // the latch command and the count's two bytes
 
 bool IsTimerPort(uint16_t port) {
     return (port >= 0x40 && port <= 0x43) || port == kSystemControl;
 }
 
-struct Event {
-    enum Kind { Access, StatusWait, Delay } kind;
-    size_t first;  // index into the step's accesses
-    size_t count;
-    uint8_t crtc_index;  // the CRTC index in force, for an access to 0x3D5
-};
-
 using Accesses = std::vector<StepAccess>;
 
-std::vector<Event> SplitEvents(const Accesses& accesses) {
-    std::vector<Event> events;
+bool SameShape(const StepAccess& a, const StepAccess& b) {
+    return a.write == b.write && a.bits == b.bits && a.port == b.port;
+}
+
+// Where a delay or a wait that starts at `first` ends.
+size_t EventEnd(const Accesses& accesses, size_t first) {
+    const StepAccess& a = accesses[first];
+    size_t end = first + 1;
+    if (!a.write && a.port == kSystemControl) {
+        while (end < accesses.size() && IsTimerPort(accesses[end].port) &&
+               !(accesses[end].port == kSystemControl && !accesses[end].write))
+            ++end;
+    } else if (!a.write && a.port == kInputStatus1) {
+        while (end < accesses.size() && !accesses[end].write && accesses[end].port == kInputStatus1)
+            ++end;
+    }
+    return end;
+}
+
+// What one machine's accesses have put in force, to key the reads and to tell what the library
+// wrote from what the machine had at power-on.
+struct Registers {
     uint8_t crtc_index = 0;
-    for (size_t i = 0; i < accesses.size();) {
-        const StepAccess& a = accesses[i];
-        size_t end = i + 1;
-        if (!a.write && a.port == kSystemControl) {
-            while (end < accesses.size() && IsTimerPort(accesses[end].port) &&
-                   !(accesses[end].port == kSystemControl && !accesses[end].write))
-                ++end;
-            events.push_back({Event::Delay, i, end - i, crtc_index});
-        } else if (!a.write && a.port == kInputStatus1) {
-            while (end < accesses.size() && !accesses[end].write &&
-                   accesses[end].port == kInputStatus1)
-                ++end;
-            events.push_back({Event::StatusWait, i, end - i, crtc_index});
-        } else {
-            if (a.write && a.port == kCrtcIndex) crtc_index = static_cast<uint8_t>(a.value);
-            events.push_back({Event::Access, i, 1, crtc_index});
-        }
-        i = end;
-    }
-    return events;
-}
-
-std::string Describe(const StepAccess& a) {
-    return fmt::format("{}{} {:#x}{}", a.write ? "out" : "in", a.bits, a.port,
-                       a.write ? fmt::format(" {:#x}", a.value) : "");
-}
-
-std::string DescribeEvent(const Accesses& accesses, const Event& e) {
-    switch (e.kind) {
-        case Event::StatusWait:
-            return fmt::format("wait on 0x3da ({} reads)", e.count);
-        case Event::Delay:
-            return fmt::format("timer delay ({} accesses)", e.count);
-        default:
-            return Describe(accesses[e.first]);
-    }
-}
-
-std::string ReadKey(const StepAccess& a, uint8_t crtc_index) {
-    if (a.port == kCrtcData)
-        return crtc_index <= kLastStandardCrtc ? fmt::format("CRTC {:#04x}", crtc_index)
-                                               : "CRTC extension registers (0x19 and up)";
-    if (a.port == 0x3D0 || a.port == 0x3D2) return "register window data port";
-    if (a.port == 0x3C9) return "DAC data";
-    return fmt::format("port {:#x}", a.port);
-}
-
-bool IsExtension(const StepAccess& a, uint8_t crtc_index) {
-    return (a.port == kCrtcData && crtc_index > kLastStandardCrtc) || a.port == 0x3D0 ||
-           a.port == 0x3D2;
-}
-
-bool IsIndexPort(uint16_t port) {
-    return port == kCrtcIndex || port == 0x3C4 || port == 0x3C7 || port == 0x3C8;
-}
-
-// What the library has written so far in the run, on the board's side (the aligned accesses
-// are the same on both): a later read of it tests the machine's keeping of it, not its
-// power-on state.
-struct Written {
-    bool crtc[256] = {};
+    uint8_t sequencer_index = 0;
+    uint32_t window_address = 0;
+    std::optional<uint32_t> crtc[256];
     bool sequencer[256] = {};
     bool dac = false;
-    uint8_t sequencer_index = 0;
-};
 
-// What a delay's accesses show of the timer, as named facts both machines must share.
-struct DelayProtocol {
-    std::vector<std::pair<std::string, std::string>> facts;
-    std::vector<uint8_t> control_reads;  // every read of 0x61 (one per delay)
-
-    std::string summary() const {
-        std::string text;
-        for (const auto& [name, value] : facts)
-            text += fmt::format("{}{}: {}", text.empty() ? "" : "; ", name, value);
-        return text;
-    }
-};
-
-// In mode 3 the 8254 counts down by two through even values: an odd reload is loaded less one.
-DelayProtocol ReadDelay(const Accesses& accesses, const Event& e) {
-    DelayProtocol protocol;
-    auto fact = [&](const char* name, std::string value) {
-        protocol.facts.emplace_back(name, std::move(value));
-    };
-    uint32_t reload = 0x10000;
-    std::optional<uint8_t> pending_low;
-    bool latched = false;
-    uint32_t latched_counts = 0, free_counts = 0, odd = 0, outside = 0;
-    std::vector<uint8_t> counter_writes;
-    for (size_t i = e.first; i < e.first + e.count; ++i) {
-        const StepAccess& a = accesses[i];
-        if (a.port == kSystemControl) {
-            if (!a.write) protocol.control_reads.push_back(static_cast<uint8_t>(a.value));
-            fact(a.write ? "0x61 written, bits 0-3" : "0x61 read, bits 0-3",
-                 fmt::format("{:#04x}", a.value & kFixedControlBits));
-        } else if (a.port == kTimerCommand && a.write) {
-            if (a.value == kLatchChannel2) {
-                latched = true;
-            } else {
-                fact("command", fmt::format("{:#04x}", a.value));
-                counter_writes.clear();
-            }
-        } else if (a.port == kTimerCounter && a.write) {
-            counter_writes.push_back(static_cast<uint8_t>(a.value));
-            if (counter_writes.size() == 2) {
-                reload = static_cast<uint32_t>(counter_writes[0] | counter_writes[1] << 8);
-                if (reload == 0) reload = 0x10000;
-                fact("reload", fmt::format("{:#06x}", reload));
-            }
-        } else if (a.port == kTimerCounter) {
-            if (!pending_low) {
-                pending_low = static_cast<uint8_t>(a.value);
-                continue;
-            }
-            const uint32_t count = *pending_low | (a.value & 0xFF) << 8;
-            pending_low.reset();
-            (latched ? latched_counts : free_counts) += 1;
-            latched = false;
-            if ((count & 1) != 0) ++odd;
-            if (count == 0 || count > reload) ++outside;
-        } else {
-            fact("other access", Describe(a));
+    void note_write(const StepAccess& a) {
+        if (a.port == kCrtcIndex) {
+            crtc_index = static_cast<uint8_t>(a.value);
+            if (a.bits == 16) crtc[crtc_index] = (a.value >> 8) & 0xFF;  // index, then data
         }
+        if (a.port == kCrtcData) crtc[crtc_index] = a.value & 0xFF;
+        if (a.port == kSequencerIndex) sequencer_index = static_cast<uint8_t>(a.value);
+        if (a.port == kSequencerData) sequencer[sequencer_index] = true;
+        if (a.port == kDacData) dac = true;
+        if (a.port == kWindowLow && a.bits == 32) window_address = a.value;
     }
-    fact("readings", fmt::format("{}latched", free_counts > 0 ? "unlatched, then " : "") +
-                         (latched_counts > 0 ? "" : " none"));
-    fact("count parity", odd == 0 ? "even" : "odd");
-    fact("count range", outside == 0 ? "within the reload" : "outside the reload");
-    fact("byte order", pending_low ? "a low byte without its high byte" : "low, then high");
-    return protocol;
-}
+};
 
-// The names of the facts that differ, or empty when the protocols agree.
-std::string DifferingFacts(const DelayProtocol& a, const DelayProtocol& b) {
-    std::string names;
-    const size_t n = std::max(a.facts.size(), b.facts.size());
-    for (size_t i = 0; i < n; ++i) {
-        const bool same = i < a.facts.size() && i < b.facts.size() && a.facts[i] == b.facts[i];
-        if (same) continue;
-        const std::string& name = i < a.facts.size() ? a.facts[i].first : b.facts[i].first;
-        names += (names.empty() ? "" : ", ") + name;
+struct Key {
+    std::string key;
+    std::string family;
+    ReadKind kind;
+};
+
+constexpr char kExtensionFamily[] = "CRTC extension registers (0x19 and up)";
+constexpr char kWindowFamily[] = "register window";
+
+Key KeyOf(const StepAccess& a, const Registers& r) {
+    if (a.port == kCrtcData) {
+        const std::string key = fmt::format("CRTC {:#04x}", r.crtc_index);
+        if (r.crtc_index > kLastStandardCrtc) return {key, kExtensionFamily, ReadKind::BoardOwn};
+        return {key, key, r.crtc[r.crtc_index] ? ReadKind::LibraryWrote : ReadKind::PowerOn};
     }
-    return names;
+    if (a.port == kSequencerData) {
+        const std::string key = fmt::format("sequencer {:#04x}", r.sequencer_index);
+        return {key, key,
+                r.sequencer[r.sequencer_index] ? ReadKind::LibraryWrote : ReadKind::PowerOn};
+    }
+    if (a.port == kDacData)
+        return {"DAC data", "DAC data", r.dac ? ReadKind::LibraryWrote : ReadKind::PowerOn};
+    if ((a.port == kWindowLow || a.port == kWindowHigh) && a.write && a.bits == 32)
+        return {"window address", kWindowFamily, ReadKind::BoardOwn};
+    if (a.port == kWindowLow || a.port == kWindowHigh) {
+        const char* half = a.bits == 32 ? "" : a.port == kWindowHigh ? ", high half" : ", low half";
+        return {fmt::format("window register {:#x}{}", r.window_address, half), kWindowFamily,
+                ReadKind::BoardOwn};
+    }
+    if (a.port == kSystemControl) return {"port 0x61 bits 0-3", "port 0x61", ReadKind::Timer};
+    const std::string key = fmt::format("port {:#x}", a.port);
+    return {key, key, ReadKind::PowerOn};
 }
 
 // Whether a bit of port 0x61 changes over the run, and the values it took.
@@ -194,11 +124,20 @@ std::string BitBehaviour(const std::vector<uint8_t>& reads, uint8_t bit) {
 std::vector<Accesses> ByStep(const ScriptRun& run) {
     std::vector<Accesses> steps;
     for (const StepAccess& a : run.accesses) {
-        if (!SharedPort(a.port)) continue;
         if (a.step >= steps.size()) steps.resize(a.step + 1);
         steps[a.step].push_back(a);
     }
     return steps;
+}
+
+std::string PortCounts(const ScriptRun& run) {
+    std::map<uint16_t, size_t> counts;
+    for (const StepAccess& a : run.accesses)
+        ++counts[a.port];
+    std::string text;
+    for (const auto& [port, count] : counts)
+        text += fmt::format("{}{:#x} {}", text.empty() ? "" : ", ", port, count);
+    return text.empty() ? "none" : text;
 }
 
 // The result, the changed record and the changed context words of a step's line. The context
@@ -212,191 +151,307 @@ std::string ResultPart(const std::string& line) {
     return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
-// What an event must share with its partner on the other machine to be aligned with it: the
-// access itself (and the register an index write selects), or the kind of wait or delay.
-std::string Signature(const Accesses& accesses, const Event& e) {
-    const StepAccess& a = accesses[e.first];
-    switch (e.kind) {
-        case Event::StatusWait:
-            return "wait";
-        case Event::Delay: {
-            std::string reload;
-            for (size_t i = e.first; i < e.first + e.count; ++i)
-                if (accesses[i].port == kTimerCounter && accesses[i].write)
-                    reload += fmt::format("{:02x}", accesses[i].value);
-            return "delay " + reload;
+// The most counts the machine's counter moved in one access, over its delays' polls (the
+// unlatched reading to the first latched one included).
+uint32_t MostCountsPerAccess(const std::vector<Accesses>& steps) {
+    uint32_t most = 1;
+    for (const Accesses& accesses : steps)
+        for (size_t i = 0; i < accesses.size(); ++i) {
+            if (accesses[i].write || accesses[i].port != kSystemControl) continue;
+            const size_t end = EventEnd(accesses, i);
+            const TimerDelay delay = ReadTimerDelay(accesses, i, end);
+            for (size_t k = 1; k < delay.readings.size(); ++k) {
+                const uint32_t a = delay.readings[k - 1].count, b = delay.readings[k].count;
+                if (b <= a)
+                    most = std::max(most, (a - b + kAccessesPerPoll - 1) / kAccessesPerPoll);
+            }
+            i = end - 1;
         }
-        default: {
-            const bool index_write = a.write && IsIndexPort(a.port);
-            return Describe(index_write ? a : StepAccess{a.step, a.write, a.bits, a.port, 0});
-        }
+    return most;
+}
+
+// One machine's side of the walk: what it put in force, and what its last delay left running.
+struct Side {
+    bool board;
+    Registers registers;
+    std::vector<uint8_t> control_reads;
+    uint32_t counts_per_access = 1;
+    // Channel 2 as the last delay of this step left it: its last count, where, and whether
+    // that delay's counter was still in the first half of its square wave (output high).
+    std::optional<TimerReading> last_reading;
+    bool output_high = false;
+    TimerFigures figures;
+    // Each delay's step from its unlatched reading to its first latched one, and where: the
+    // same code every time.
+    std::vector<std::pair<uint32_t, std::pair<uint32_t, size_t>>> first_steps;
+    // Delays with latched readings to compare, those whose counter moved, and the first that
+    // stood still.
+    size_t polled_delays = 0, moving_delays = 0;
+    std::optional<std::pair<uint32_t, size_t>> first_standing;
+};
+
+void CheckStanding(const Side& side, TraceComparison& comparison) {
+    if (side.polled_delays == 0 || side.moving_delays != 0 || !side.first_standing) return;
+    comparison.faults.push_back(
+        {side.first_standing->first, side.first_standing->second, side.board,
+         fmt::format("timer delay: the counter stands still through "
+                     "every poll of all {} delays of the run: it is frozen, or its "
+                     "clock too slow to tick within these polls",
+                     side.polled_delays)});
+}
+
+// The first steps of a machine's delays lie within one clock: the band of two neighbouring
+// values (two counts apart) that holds most of them; any step outside it is a fault.
+void CheckFirstSteps(const Side& side, TraceComparison& comparison) {
+    std::map<uint32_t, size_t> counts;
+    for (const auto& [step, where] : side.first_steps)
+        ++counts[step];
+    uint32_t low = 0;
+    size_t best = 0;
+    for (const auto& [value, count] : counts) {
+        const auto next = counts.find(value + 2);
+        const size_t held = count + (next == counts.end() ? 0 : next->second);
+        if (held > best) best = held, low = value;
     }
-}
-
-// The pairs of a longest common subsequence of the two signature lists: the common prefix and
-// suffix directly, the middle by dynamic programming.
-std::vector<std::pair<size_t, size_t>> Align(const std::vector<std::string>& a,
-                                             const std::vector<std::string>& b) {
-    size_t prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
-        ++prefix;
-    size_t suffix = 0;
-    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
-           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
-        ++suffix;
-    const size_t n = a.size() - prefix - suffix;
-    const size_t m = b.size() - prefix - suffix;
-    std::vector<std::pair<size_t, size_t>> pairs;
-    for (size_t i = 0; i < prefix; ++i)
-        pairs.emplace_back(i, i);
-    std::vector<uint32_t> table((n + 1) * (m + 1), 0);
-    auto at = [&](size_t i, size_t j) -> uint32_t& { return table[i * (m + 1) + j]; };
-    for (size_t i = n; i-- > 0;)
-        for (size_t j = m; j-- > 0;)
-            at(i, j) = a[prefix + i] == b[prefix + j] ? at(i + 1, j + 1) + 1
-                                                      : std::max(at(i + 1, j), at(i, j + 1));
-    for (size_t i = 0, j = 0; i < n && j < m;) {
-        if (a[prefix + i] == b[prefix + j]) {
-            pairs.emplace_back(prefix + i, prefix + j);
-            ++i;
-            ++j;
-        } else if (at(i + 1, j) >= at(i, j + 1)) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    for (size_t k = 0; k < suffix; ++k)
-        pairs.emplace_back(a.size() - suffix + k, b.size() - suffix + k);
-    return pairs;
-}
-
-size_t ReadsIn(const Accesses& accesses, const std::vector<Event>& events, size_t from, size_t to) {
-    size_t reads = 0;
-    for (size_t i = from; i < to; ++i)
-        reads += events[i].kind != Event::Access || !accesses[events[i].first].write;
-    return reads;
-}
-
-std::string DescribeRun(const Accesses& accesses, const std::vector<Event>& events, size_t from,
-                        size_t to) {
-    if (from == to) return "nothing";
-    return fmt::format("{} events from {}", to - from, DescribeEvent(accesses, events[from]));
+    for (const auto& [step, where] : side.first_steps)
+        if (step != low && step != low + 2)
+            comparison.faults.push_back(
+                {where.first, where.second, side.board,
+                 fmt::format("timer delay: the counter moved {} counts from the delay's first "
+                             "reading to its next, where in {} of the {} delays it moved {} or {}: "
+                             "the same code on one clock",
+                             step, best, side.first_steps.size(), low, low + 2)});
 }
 
 class StepComparer {
   public:
     StepComparer(uint32_t step, const Accesses& ours, const Accesses& theirs,
-                 TraceComparison& comparison, std::vector<uint8_t>& our_controls,
-                 std::vector<uint8_t>& their_controls, Written& written)
+                 TraceComparison& comparison, Side& our_side, Side& their_side)
         : step_(step),
           ours_(ours),
           theirs_(theirs),
           comparison_(comparison),
-          our_controls_(our_controls),
-          their_controls_(their_controls),
-          written_(written) {}
+          our_side_(our_side),
+          their_side_(their_side) {}
 
     void run() {
-        const std::vector<Event> a = SplitEvents(ours_);
-        const std::vector<Event> b = SplitEvents(theirs_);
-        std::vector<std::string> sa, sb;
-        for (const Event& e : a)
-            sa.push_back(Signature(ours_, e));
-        for (const Event& e : b)
-            sb.push_back(Signature(theirs_, e));
-        size_t next_a = 0, next_b = 0;
-        for (const auto& [i, j] : Align(sa, sb)) {
-            unmatched(a, next_a, i, b, next_b, j);
-            compare(a[i], b[j]);
-            next_a = i + 1;
-            next_b = j + 1;
+        our_side_.last_reading.reset();
+        their_side_.last_reading.reset();
+        const size_t n = std::min(ours_.size(), theirs_.size());
+        size_t same = 0;
+        while (same < n && SameShape(ours_[same], theirs_[same]))
+            ++same;
+        for (size_t i = 0; i < same;) {
+            size_t end = EventEnd(theirs_, i);
+            // The same shape on both up to `same`: an event cut there ends there on both.
+            end = std::min(end, same);
+            if (!theirs_[i].write && theirs_[i].port == kSystemControl) {
+                delay(i, end);
+            } else if (!theirs_[i].write && theirs_[i].port == kInputStatus1) {
+                wait(i, end);
+            } else {
+                single(i);
+                end = i + 1;
+            }
+            i = end;
         }
-        unmatched(a, next_a, a.size(), b, next_b, b.size());
+        if (same < ours_.size() || same < theirs_.size())
+            comparison_.divergences.push_back(
+                {step_, same, Rest(ours_, same), Rest(theirs_, same)});
     }
 
   private:
-    void unmatched(const std::vector<Event>& a, size_t a_from, size_t a_to,
-                   const std::vector<Event>& b, size_t b_from, size_t b_to) {
-        if (a_from == a_to && b_from == b_to) return;
-        comparison_.divergences.push_back(
-            {step_, a_from < a.size() ? a[a_from].first : ours_.size(),
-             DescribeRun(ours_, a, a_from, a_to), DescribeRun(theirs_, b, b_from, b_to),
-             last_difference_,
-             ReadsIn(ours_, a, a_from, a_to) + ReadsIn(theirs_, b, b_from, b_to)});
+    static std::string Rest(const Accesses& accesses, size_t from) {
+        if (from >= accesses.size()) return "nothing more";
+        return fmt::format("{} ({} accesses from here)", DescribeAccess(accesses[from]),
+                           accesses.size() - from);
     }
 
-    void add(ReadComparison read) {
-        // A delay is one event however its readings go, so they cannot turn the library's path;
-        // a written value turns nothing either. Any other read is the last that could have.
-        if (read.kind != ReadKind::Timer && read.kind != ReadKind::Written)
-            last_difference_ = read.agree ? std::string() : read.key;
-        comparison_.reads.push_back(std::move(read));
+    void fault(const Side& side, size_t index, std::string text) {
+        comparison_.faults.push_back({step_, index, side.board, std::move(text)});
     }
 
-    ReadKind kind_of_read(const StepAccess& a, uint8_t crtc_index) const {
-        if (IsExtension(a, crtc_index)) return ReadKind::Extension;
-        const bool wrote = (a.port == kCrtcData && written_.crtc[crtc_index]) ||
-                           (a.port == 0x3C5 && written_.sequencer[written_.sequencer_index]) ||
-                           (a.port == 0x3C9 && written_.dac);
-        return wrote ? ReadKind::LibraryWrote : ReadKind::PowerOn;
-    }
-
-    void note_write(const StepAccess& a, uint8_t crtc_index) {
-        if (a.port == kCrtcData) written_.crtc[crtc_index] = true;
-        if (a.port == 0x3C4) written_.sequencer_index = static_cast<uint8_t>(a.value);
-        if (a.port == 0x3C5) written_.sequencer[written_.sequencer_index] = true;
-        if (a.port == 0x3C9) written_.dac = true;
-    }
-
-    void compare(const Event& x, const Event& y) {
-        const StepAccess& first_ours = ours_[x.first];
-        const StepAccess& first_theirs = theirs_[y.first];
-        if (x.kind == Event::Delay) {
-            DelayProtocol p = ReadDelay(ours_, x);
-            DelayProtocol q = ReadDelay(theirs_, y);
-            our_controls_.insert(our_controls_.end(), p.control_reads.begin(),
-                                 p.control_reads.end());
-            their_controls_.insert(their_controls_.end(), q.control_reads.begin(),
-                                   q.control_reads.end());
-            const std::string differing = DifferingFacts(p, q);
-            add({step_, ReadKind::Timer,
-                 differing.empty() ? "timer delay" : "timer delay: " + differing, p.summary(),
-                 q.summary(), differing.empty()});
-        } else if (x.kind == Event::StatusWait) {
-            const StepAccess& end_ours = ours_[x.first + x.count - 1];
-            const StepAccess& end_theirs = theirs_[y.first + y.count - 1];
-            add({step_, ReadKind::PowerOn, "wait on port 0x3da",
-                 fmt::format("ended on {:#04x}", end_ours.value),
-                 fmt::format("ended on {:#04x}", end_theirs.value),
-                 end_ours.value == end_theirs.value});
-        } else if (!first_ours.write) {
-            add({step_, kind_of_read(first_ours, x.crtc_index), ReadKey(first_ours, x.crtc_index),
-                 fmt::format("{:#x}", first_ours.value), fmt::format("{:#x}", first_theirs.value),
-                 first_ours.value == first_theirs.value, x.first, first_theirs.value});
-        } else {
-            note_write(first_ours, x.crtc_index);
-            // An index write is aligned only with the same index; any other write's value is
-            // compared here.
-            if (!IsIndexPort(first_ours.port))
-                add({step_, ReadKind::Written, ReadKey(first_ours, x.crtc_index) + " written",
-                     fmt::format("{:#x}", first_ours.value),
-                     fmt::format("{:#x}", first_theirs.value),
-                     first_ours.value == first_theirs.value});
+    void single(size_t i) {
+        const StepAccess& a = ours_[i];
+        const StepAccess& b = theirs_[i];
+        const Key key = KeyOf(b, their_side_.registers);
+        const Key our_key = KeyOf(a, our_side_.registers);
+        if (b.write) {
+            comparison_.reads.push_back({step_,
+                                         i,
+                                         ReadKind::Written,
+                                         key.key + " written",
+                                         key.family + " written",
+                                         fmt::format("{:#x}", a.value),
+                                         fmt::format("{:#x}", b.value),
+                                         a.value == b.value,
+                                         b.value,
+                                         b.bits,
+                                         {}});
+            our_side_.registers.note_write(a);
+            their_side_.registers.note_write(b);
+            return;
         }
+        std::optional<uint32_t> written;
+        if (b.port == kCrtcData)
+            written = their_side_.registers.crtc[their_side_.registers.crtc_index];
+        comparison_.reads.push_back({step_, i, our_key.kind, key.key, key.family,
+                                     fmt::format("{:#x}", a.value), fmt::format("{:#x}", b.value),
+                                     a.value == b.value, b.value, b.bits, written});
+    }
+
+    // A status wait: the emulator's reads are the ones the library acted on (the board's, in
+    // the replay, are not), so only the emulator's are held to the wait's exit.
+    void wait(size_t first, size_t end) {
+        bool held = true;
+        for (size_t i = first; i + 1 < end; ++i)
+            if ((theirs_[i].value & kBlankingBit) == 0) {
+                fault(their_side_, i,
+                      fmt::format("read {} of the wait's {} on port 0x3da ({:#04x}) already "
+                                  "showed the active display the wait ends on",
+                                  i - first + 1, end - first, theirs_[i].value));
+                held = false;
+                break;
+            }
+        comparison_.reads.push_back({step_,
+                                     first,
+                                     ReadKind::Wait,
+                                     "wait on port 0x3da",
+                                     "wait on port 0x3da",
+                                     fmt::format("{} reads", end - first),
+                                     fmt::format("{} reads", end - first),
+                                     held,
+                                     theirs_[end - 1].value,
+                                     8,
+                                     {}});
+    }
+
+    // Port 0x61 bit 5, timer 2's output, against what the side's last delay in this step left:
+    // a counter in the high half of its square wave stays high until its count runs out, and
+    // the accesses between cannot have taken that long.
+    void output_bit(Side& side, const Accesses& accesses, size_t at) {
+        if (!side.last_reading || !side.output_high) return;
+        const size_t gap = at - side.last_reading->index;
+        const uint64_t most_moved = uint64_t{gap} * side.counts_per_access * kGapMargin;
+        if (most_moved >= side.last_reading->count) return;
+        if ((accesses[at].value & kOutputBit) == 0)
+            fault(side, at,
+                  fmt::format("port 0x61 bit 5 (timer 2's output) read low {} accesses after a "
+                              "count of {:#06x} in the high half of its square wave: at most "
+                              "{} counts can have passed",
+                              gap, side.last_reading->count, most_moved));
+    }
+
+    void delay(size_t first, size_t end) {
+        // The accesses inside the delay: writes compared as any write, the read of port 0x61
+        // by its bits 0-3, the counts on each machine by what a counter can do.
+        for (size_t i = first; i < end; ++i)
+            if (theirs_[i].write || theirs_[i].port == kSystemControl) {
+                if (!theirs_[i].write) {
+                    const uint8_t a = static_cast<uint8_t>(ours_[i].value);
+                    const uint8_t b = static_cast<uint8_t>(theirs_[i].value);
+                    our_side_.control_reads.push_back(a);
+                    their_side_.control_reads.push_back(b);
+                    output_bit(our_side_, ours_, i);
+                    output_bit(their_side_, theirs_, i);
+                    comparison_.reads.push_back({step_,
+                                                 i,
+                                                 ReadKind::Timer,
+                                                 "port 0x61 bits 0-3",
+                                                 "port 0x61 bits 0-3",
+                                                 fmt::format("{:#04x}", a & kFixedControlBits),
+                                                 fmt::format("{:#04x}", b & kFixedControlBits),
+                                                 (a & kFixedControlBits) == (b & kFixedControlBits),
+                                                 b,
+                                                 8,
+                                                 {}});
+                } else {
+                    single(i);
+                }
+            }
+        const std::string our_parity = check_delay(our_side_, ours_, first, end);
+        const std::string their_parity = check_delay(their_side_, theirs_, first, end);
+        const bool agree = our_parity == their_parity;
+        comparison_.reads.push_back({step_,
+                                     first,
+                                     ReadKind::Timer,
+                                     agree ? "timer delay" : "timer delay: count parity",
+                                     agree ? "timer delay" : "timer delay: count parity",
+                                     our_parity,
+                                     their_parity,
+                                     agree,
+                                     0,
+                                     8,
+                                     {}});
+    }
+
+    std::string check_delay(Side& side, const Accesses& accesses, size_t first, size_t end) {
+        const TimerDelay delay = ReadTimerDelay(accesses, first, end);
+        const DelayCheck check = CheckTimerDelay(delay);
+        for (const auto& [index, text] : check.faults)
+            fault(side, index, "timer delay: " + text);
+        if (!check.steps.empty()) {
+            ++side.polled_delays;
+            if (!check.stood_still) ++side.moving_delays;
+            if (check.stood_still && !side.first_standing) side.first_standing = {{step_, first}};
+        }
+        TimerFigures& f = side.figures;
+        ++f.delays;
+        for (uint32_t step : check.steps) {
+            f.fewest_counts = std::min(f.fewest_counts, step);
+            f.most_counts = std::max(f.most_counts, step);
+            ++f.polls;
+        }
+        if (delay.readings.size() >= 2 && !delay.readings[0].latched && delay.readings[1].latched &&
+            delay.readings[1].count <= delay.readings[0].count)
+            side.first_steps.push_back({delay.readings[0].count - delay.readings[1].count,
+                                        {step_, delay.readings[1].index}});
+        if (!delay.readings.empty()) {
+            side.last_reading = delay.readings.back();
+            // Still in the high half while the first pass from the reload down to 0 runs: the
+            // readings' steps went past no reload.
+            uint32_t total = 0;
+            for (uint32_t step : check.steps)
+                total += step;
+            side.output_high = check.faults.empty() && delay.reload != 0 && total < delay.reload;
+        }
+        return check.parity;
     }
 
     uint32_t step_;
     const Accesses& ours_;
     const Accesses& theirs_;
     TraceComparison& comparison_;
-    std::vector<uint8_t>& our_controls_;
-    std::vector<uint8_t>& their_controls_;
-    Written& written_;
-    std::string last_difference_;  // the key of the last read compared, when it differed
+    Side& our_side_;
+    Side& their_side_;
 };
 
+// The checks after the script, field by field: {"timer_checks":{"name":value,...}}.
+std::vector<std::pair<std::string, std::string>> CheckFields(const std::string& line) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    const size_t open = line.find("{\"", line.find(':'));
+    if (open == std::string::npos) return fields;
+    size_t at = open + 1;
+    while (at < line.size() && line[at] == '"') {
+        const size_t name_end = line.find('"', at + 1);
+        if (name_end == std::string::npos || name_end + 1 >= line.size()) break;
+        const std::string name = line.substr(at + 1, name_end - at - 1);
+        size_t value_end = line.find_first_of(",}", name_end + 2);
+        if (value_end == std::string::npos) break;
+        std::string value = line.substr(name_end + 2, value_end - name_end - 2);
+        if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+        fields.emplace_back(name, value);
+        at = value_end + 1;
+    }
+    return fields;
+}
+
 }  // namespace
+
+std::string DescribeAccess(const StepAccess& a) {
+    return fmt::format("{}{} {:#x}{}", a.write ? "out" : "in", a.bits, a.port,
+                       a.write ? fmt::format(" {:#x}", a.value) : "");
+}
 
 const char* ReadKindName(ReadKind kind) {
     switch (kind) {
@@ -404,17 +459,15 @@ const char* ReadKindName(ReadKind kind) {
             return "reads of what the library wrote";
         case ReadKind::PowerOn:
             return "reads of the power-on state";
-        case ReadKind::Extension:
-            return "reads of the extension registers and the register window";
+        case ReadKind::BoardOwn:
+            return "reads of the board's own registers (CRTC 0x19 and up, the register window)";
         case ReadKind::Written:
-            return "values the library wrote";
+            return "values the library wrote, given the emulator's reads";
+        case ReadKind::Timer:
+            return "timer: delays, port 0x61, the checks after the script";
         default:
-            return "timer protocol";
+            return "status waits";
     }
-}
-
-bool SharedPort(uint16_t port) {
-    return (port >= 0x3C0 && port <= 0x3DF) || IsTimerPort(port);
 }
 
 size_t TraceComparison::agreeing() const {
@@ -422,35 +475,72 @@ size_t TraceComparison::agreeing() const {
         std::count_if(reads.begin(), reads.end(), [](const ReadComparison& r) { return r.agree; }));
 }
 
-TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& qemu) {
+TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator) {
     TraceComparison comparison;
     const std::vector<Accesses> ours = ByStep(board);
-    const std::vector<Accesses> theirs = ByStep(qemu);
+    const std::vector<Accesses> theirs = ByStep(emulator);
     const size_t steps =
-        std::max({ours.size(), theirs.size(), board.lines.size(), qemu.lines.size()});
-    std::vector<uint8_t> our_controls, their_controls;
-    Written written;
+        std::max({ours.size(), theirs.size(), board.lines.size(), emulator.lines.size()});
+    Side our_side{true, {}, {}, MostCountsPerAccess(ours), {}, false, {}, {}, 0, 0, {}};
+    Side their_side{false, {}, {}, MostCountsPerAccess(theirs), {}, false, {}, {}, 0, 0, {}};
     static const Accesses kNone;
     for (uint32_t step = 0; step < steps; ++step) {
         StepComparer(step, step < ours.size() ? ours[step] : kNone,
-                     step < theirs.size() ? theirs[step] : kNone, comparison, our_controls,
-                     their_controls, written)
+                     step < theirs.size() ? theirs[step] : kNone, comparison, our_side, their_side)
             .run();
         // The context's size follows the build's pointer width, not the machine.
         const bool size_query = sizeof(void*) != 4 && step < board.lines.size() &&
                                 board.lines[step].find("\"function\":0,") != std::string::npos;
         if (size_query) continue;
         const std::string a = step < board.lines.size() ? ResultPart(board.lines[step]) : "none";
-        const std::string b = step < qemu.lines.size() ? ResultPart(qemu.lines[step]) : "none";
+        const std::string b =
+            step < emulator.lines.size() ? ResultPart(emulator.lines[step]) : "none";
         if (a != b) comparison.results.push_back({step, a, b});
     }
     const uint32_t last = steps == 0 ? 0 : static_cast<uint32_t>(steps - 1);
-    comparison.reads.push_back(
-        {last, ReadKind::Timer, "port 0x61 bit 4 over the run",
-         BitBehaviour(our_controls, kRefreshBit), BitBehaviour(their_controls, kRefreshBit),
-         BitBehaviour(our_controls, kRefreshBit) == BitBehaviour(their_controls, kRefreshBit)});
-    // Bit 5 (timer 2's output) is not compared over the run: when a delay reads it depends on
-    // how long the machine took since the last reload, a matter of its clock, not its model.
+    const std::string our_bit4 = BitBehaviour(our_side.control_reads, kRefreshBit);
+    const std::string their_bit4 = BitBehaviour(their_side.control_reads, kRefreshBit);
+    comparison.reads.push_back({last,
+                                SIZE_MAX,
+                                ReadKind::Timer,
+                                "port 0x61 bit 4 over the run",
+                                "port 0x61 bit 4 over the run",
+                                our_bit4,
+                                their_bit4,
+                                our_bit4 == their_bit4,
+                                0,
+                                8,
+                                {}});
+    // The checks after the script, where both machines made them.
+    if (!board.timer_checks.empty() && !emulator.timer_checks.empty()) {
+        const auto our_checks = CheckFields(board.timer_checks);
+        const auto their_checks = CheckFields(emulator.timer_checks);
+        for (const auto& [name, value] : our_checks) {
+            std::string their_field = "none";
+            for (const auto& [their_name, their_value] : their_checks)
+                if (their_name == name) their_field = their_value;
+            const std::string key = "timer check: " + name;
+            comparison.reads.push_back({last,
+                                        SIZE_MAX,
+                                        ReadKind::Timer,
+                                        key,
+                                        key,
+                                        value,
+                                        their_field,
+                                        value == their_field,
+                                        0,
+                                        8,
+                                        {}});
+        }
+    }
+    CheckStanding(our_side, comparison);
+    CheckStanding(their_side, comparison);
+    CheckFirstSteps(our_side, comparison);
+    CheckFirstSteps(their_side, comparison);
+    comparison.our_timer = our_side.figures;
+    comparison.their_timer = their_side.figures;
+    comparison.our_ports = PortCounts(board);
+    comparison.their_ports = PortCounts(emulator);
     return comparison;
 }
 

@@ -1,17 +1,27 @@
-// The port traces of the two machines, compared on the ports both of them model: the VGA
-// ports 0x3C0-0x3DF and the interval timer's 0x40-0x43 with 0x61.
+// The port trace of an emulator (QEMU or Bochs) against the virtual board's, access by access.
 //
-// Each step's accesses are split into events and aligned event by event: a single access; a
-// wait on input status 1 (consecutive reads of 0x3DA, as many as the raster takes); or a
-// delay on the timer (from its read of 0x61 through its last timer access). A single read is
-// compared by value. A wait is compared by the read that ended it. A delay is compared by its
-// protocol, not by the number of its polls (the two clocks differ): the gate and speaker bits
-// it found, how it programmed the channel, and what its latched and unlatched readings show of
-// a counter in mode 3 (even counts within the reload value). Over the whole run, port 0x61
-// bit 4 (refresh toggle) is compared by whether it changes.
+// The board's run is the one the replay makes (board_replay.h): the library on the board is
+// given the emulator's value at every read it makes, so it takes the emulator's path, while the
+// board's trace keeps what the board itself answered. So both traces hold the same accesses, and
+// any access that is not where the other machine has it (a parting) is a fault: given the same
+// reads, the library makes the same accesses.
+//
+// On the same accesses:
+// - every write must carry the same value: given the same reads the library writes the same;
+// - every read is compared by value, keyed by the register it reads (CRTC 0x3e, window register
+//   0x100204, ...), except the timer's counts and the status waits, which follow each machine's
+//   clock: a difference needs a verdict whose model of the emulator holds for that read;
+// - each timer delay is checked on each machine as a counter: its counts within the reload and
+//   of one parity, stepping down at one rate from poll to poll; port 0x61 bit 5 against the
+//   counts read before it; the parity compared between the machines;
+// - each status wait is checked on the emulator: no read before its last met its exit
+//   condition (the board's reads there are not the ones the library acted on);
+// - the results and the changed record and context words of each step;
+// - over the run, whether port 0x61 bit 4 changes, and the timer checks after the script.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,38 +31,45 @@ namespace ruziru_qemu {
 
 // What a compared access tests of the machine: a read of a register the library wrote earlier
 // in the run, a read of the state the machine had at power-on, a read of the board's own
-// extension registers (which no emulator knows), a value the library wrote (which follows from
-// the script and the reads before it), or a timer delay's protocol.
-enum class ReadKind { LibraryWrote, PowerOn, Extension, Written, Timer };
+// registers (the CRTC past 0x18 and the register window, which no emulator knows), a value the
+// library wrote, a timer delay or check, a status wait.
+enum class ReadKind { LibraryWrote, PowerOn, BoardOwn, Written, Timer, Wait };
 inline constexpr ReadKind kReadKinds[] = {ReadKind::LibraryWrote, ReadKind::PowerOn,
-                                          ReadKind::Extension, ReadKind::Written, ReadKind::Timer};
+                                          ReadKind::BoardOwn,     ReadKind::Written,
+                                          ReadKind::Timer,        ReadKind::Wait};
 const char* ReadKindName(ReadKind kind);
 
 struct ReadComparison {
     uint32_t step;
+    size_t index;  // among the step's accesses
     ReadKind kind;
-    std::string key;     // what was read, as the verdicts name it: "CRTC 0x11", "timer delay", ...
+    std::string key;     // the register: "CRTC 0x11", "window register 0x100204", ...
+    std::string family;  // what a verdict names: "CRTC extension registers (0x19 and up)", ...
     std::string ours;    // on the virtual board
     std::string theirs;  // on the emulator
     bool agree;
-    // For a single read: where it lies among the step's accesses on the board, and the value
-    // the emulator read, so that a replay can give the board that value.
-    size_t our_index = SIZE_MAX;
     uint32_t their_value = 0;
+    uint8_t bits = 8;
+    // What the library last wrote to that register on the emulator, when it did.
+    std::optional<uint32_t> their_written;
 };
 
-// Where a step's events do not line up: the same library took another path on each machine
-// after a read that differed (cause: its key). Only the read compared last before the paths
-// part can have turned the library's path: when it agreed, the cause is empty, and no verdict
-// excuses the path.
-// The reads on such a path have no partner and are not counted among the compared reads.
+// Where the two traces of a step stop holding the same accesses: the library, given the
+// emulator's reads, made another access on the board (or the traces end apart).
 struct Divergence {
     uint32_t step;
-    size_t our_from;  // where the board's part begins among the step's accesses
+    size_t index;
     std::string ours;
     std::string theirs;
-    std::string cause;
-    size_t reads;
+};
+
+// A machine's own trace breaking what its hardware can do (a counter stepping unevenly, a wait
+// that went on past its exit condition), wherever the other machine stands.
+struct Fault {
+    uint32_t step;
+    size_t index;
+    bool board;  // on the board's trace, else on the emulator's
+    std::string text;
 };
 
 struct StepResultDifference {
@@ -61,18 +78,29 @@ struct StepResultDifference {
     std::string theirs;
 };
 
+// The counter's steps from one latched reading to the next, over every delay of a trace.
+struct TimerFigures {
+    size_t delays = 0;
+    uint32_t fewest_counts = UINT32_MAX;
+    uint32_t most_counts = 0;
+    size_t polls = 0;
+};
+
 struct TraceComparison {
     std::vector<ReadComparison> reads;
     std::vector<Divergence> divergences;
-    // Steps whose result or changed record differs between the machines.
+    std::vector<Fault> faults;
     std::vector<StepResultDifference> results;
+    TimerFigures our_timer, their_timer;
+    // Every port either trace reached, with the number of accesses: "0x3d4 1113, ...".
+    std::string our_ports, their_ports;
 
     size_t agreeing() const;
 };
 
-TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& qemu);
+TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator);
 
-// True for the ports both machines model.
-bool SharedPort(uint16_t port);
+// An access as the messages give it: "out8 0x3d4 0x11", "in8 0x3d5".
+std::string DescribeAccess(const StepAccess& access);
 
 }  // namespace ruziru_qemu

@@ -4,38 +4,61 @@ namespace ruziru_qemu {
 
 namespace {
 
-constexpr char kExtensionRegisters[] =
+constexpr char kExtensionQemu[] =
     "A VGA's CRTC ends at register 0x18. Past it lie the board controller's own registers: "
     "timing extension bits (0x1A, 0x25, 0x2D), the register window control (0x38) and the "
-    "two-wire bus to the TV encoder (0x3E, 0x3F). QEMU reads back what was written at those "
-    "indexes and 0 where nothing was; Bochs reads 0 at every one. So their bus lines read low "
-    "where the board's released lines read high.";
-constexpr char kExtensionWrites[] =
-    "The library writes the extension registers read-modify-write (the window control, the "
-    "bus lines, the timing extension bits): what it writes follows from what it read there, "
-    "the board's own registers.";
+    "two-wire bus to the TV encoder (0x3E, 0x3F). QEMU keeps all 256 CRTC indexes as plain "
+    "storage: each reads back what was last written there, 0 where nothing was. So its bus "
+    "lines read back what the library drove, where the board's released lines read high.";
+constexpr char kExtensionBochs[] =
+    "A VGA's CRTC ends at register 0x18. Past it lie the board controller's own registers; "
+    "Bochs decodes none of them: every index past 0x18 reads 0 and takes no write.";
 constexpr char kWindow[] =
     "Ports 0x3D0 and 0x3D2 carry the board's 32-bit register window (memory type and timing, "
     "bus tuning, the clock synthesisers). A VGA decodes nothing there, and on both emulators' "
-    "buses a read of them gives all ones; a read-modify-write of a window register writes back "
-    "what it read.";
+    "buses a read of them gives all ones.";
 constexpr char kParity[] =
     "In mode 3 with the odd reload 0xFFFF, QEMU's counter reads 0xFFFF, 0xFFFD, 0xFFFB: it "
     "steps by two through odd values. The 8254 data sheet has an odd count loaded less one, an "
     "even number, and counted down by two through even values, as the board and Bochs do. The "
     "library takes only differences of readings, so its delays last the same either way.";
+constexpr char kGateLow[] =
+    "The 8254 data sheet disables counting while the gate is low in mode 3, as the board and "
+    "Bochs do; QEMU's channel 2 counts on whatever its gate.";
+constexpr char kCheckEnables[] =
+    "On the PC/AT port 0x61 reads back bits 0-3 as written (bit 2 enables the RAM parity check, "
+    "bit 3 the I/O channel check; IBM PC/AT Technical Reference, system board, port 61h). Both "
+    "emulators model only the gate, the speaker and bits 4 and 5 there.";
 
 // clang-format off
 constexpr Verdict kVerdicts[] = {
-    {"CRTC extension registers (0x19 and up)", true, true, VerdictKind::BoardOwnHardware,
-     kExtensionRegisters},
-    {"CRTC extension registers (0x19 and up) written", true, true,
-     VerdictKind::BoardOwnHardware, kExtensionWrites},
-    {"register window data port", true, true, VerdictKind::BoardOwnHardware, kWindow},
-    {"register window data port written", true, true, VerdictKind::BoardOwnHardware, kWindow},
-    {"timer delay: count parity", true, false, VerdictKind::EmulatorSimpler, kParity},
+    {"CRTC extension registers (0x19 and up)", true, false, VerdictKind::BoardOwnHardware,
+     Model::ReadsBackWritten, nullptr, kExtensionQemu},
+    {"CRTC extension registers (0x19 and up)", false, true, VerdictKind::BoardOwnHardware,
+     Model::ReadsZero, nullptr, kExtensionBochs},
+    {"register window", true, true, VerdictKind::BoardOwnHardware, Model::ReadsAllOnes, nullptr,
+     kWindow},
+    {"timer delay: count parity", true, false, VerdictKind::EmulatorSimpler, Model::ReadsExactly,
+     "odd", kParity},
+    {"timer check: count_with_gate_low", true, false, VerdictKind::EmulatorSimpler,
+     Model::ReadsExactly, "moves", kGateLow},
+    {"timer check: bits_2_3_read_back", true, true, VerdictKind::EmulatorSimpler,
+     Model::ReadsExactly, "0x0", kCheckEnables},
 };
 // clang-format on
+
+bool ModelHolds(const Verdict& verdict, const ReadComparison& read) {
+    switch (verdict.model) {
+        case Model::ReadsBackWritten:
+            return read.their_value == read.their_written.value_or(0);
+        case Model::ReadsZero:
+            return read.their_value == 0;
+        case Model::ReadsAllOnes:
+            return read.their_value == (read.bits == 32 ? 0xFFFFFFFFu : (1u << read.bits) - 1);
+        default:
+            return read.theirs == verdict.value;
+    }
+}
 
 }  // namespace
 
@@ -47,11 +70,17 @@ std::span<const Verdict> Verdicts() {
     return kVerdicts;
 }
 
-const Verdict* FindVerdict(const std::string& key, Machine machine) {
+const Verdict* FamilyVerdict(const std::string& family, Machine machine) {
     for (const Verdict& verdict : kVerdicts)
-        if (key == verdict.key && (machine == Machine::Qemu ? verdict.qemu : verdict.bochs))
+        if (family == verdict.family && (machine == Machine::Qemu ? verdict.qemu : verdict.bochs))
             return &verdict;
     return nullptr;
+}
+
+const Verdict* FindVerdict(const ReadComparison& read, Machine machine) {
+    if (read.kind == ReadKind::Written) return nullptr;
+    const Verdict* verdict = FamilyVerdict(read.family, machine);
+    return verdict != nullptr && ModelHolds(*verdict, read) ? verdict : nullptr;
 }
 
 const char* VerdictName(VerdictKind kind) {
@@ -62,6 +91,19 @@ const char* VerdictName(VerdictKind kind) {
             return "the emulator's model is simpler than the hardware";
         default:
             return "the board's own hardware";
+    }
+}
+
+const char* ModelName(Model model) {
+    switch (model) {
+        case Model::ReadsBackWritten:
+            return "reads back what was written";
+        case Model::ReadsZero:
+            return "reads 0";
+        case Model::ReadsAllOnes:
+            return "reads all ones";
+        default:
+            return "reads as named";
     }
 }
 

@@ -1,10 +1,17 @@
 // The verdict on every access that differs between the virtual board and an emulator (QEMU or
-// Bochs). A difference without a verdict for that machine fails the comparison; so does one
-// judged "our board is wrong", since such a fault is mended in the board, not recorded.
+// Bochs). A verdict names a family of registers or checks, the machines it holds on, and a model
+// of what that emulator answers there; it excuses a differing read only where the emulator's
+// value is the one its model gives (Bochs's CRTC past 0x18 reads 0; QEMU's reads back what the
+// library last wrote there), so each read of each register is judged on its own. A difference
+// without a verdict whose model holds fails the comparison; so does one judged "our board is
+// wrong", since such a fault is mended in the board, not recorded. No verdict excuses a write:
+// given the same reads the library writes the same.
 #pragma once
 
 #include <span>
 #include <string>
+
+#include "trace_compare.h"
 
 namespace ruziru_qemu {
 
@@ -17,16 +24,31 @@ enum class VerdictKind {
     BoardOwnHardware,  // the difference is the board's own hardware
 };
 
+// What the emulator answers where the verdict holds.
+enum class Model {
+    ReadsBackWritten,  // what the library last wrote to the register, 0 when it wrote nothing
+    ReadsZero,
+    ReadsAllOnes,  // every bit of the access's width
+    ReadsExactly,  // the text in `value`
+};
+
 struct Verdict {
-    const char* key;  // the ReadComparison key it judges
-    bool qemu;        // on which machines the difference is judged so
+    const char* family;  // the ReadComparison family it judges
+    bool qemu;           // on which machines the difference is judged so
     bool bochs;
     VerdictKind kind;
+    Model model;
+    const char* value;  // for ReadsExactly
     const char* reason;
 };
 
 std::span<const Verdict> Verdicts();
-const Verdict* FindVerdict(const std::string& key, Machine machine);
+// The verdict that excuses this differing read on this machine: its family's, when the
+// emulator's value is what the verdict's model gives. Null when there is none.
+const Verdict* FindVerdict(const ReadComparison& read, Machine machine);
+// The verdict for the family on the machine, whether or not its model holds (for the reports).
+const Verdict* FamilyVerdict(const std::string& family, Machine machine);
 const char* VerdictName(VerdictKind kind);
+const char* ModelName(Model model);
 
 }  // namespace ruziru_qemu

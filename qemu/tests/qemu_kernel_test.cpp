@@ -206,9 +206,7 @@ TEST(Machines, QemuRunsTheLibraryToItsEnd) {
 // QEMU's own trace, cut at the step markers, is the kernel's access log access for access: the
 // trace can stand for the log where there is none (the DLL run).
 TEST(Machines, QemuTraceIsTheKernelsAccessLog) {
-    std::vector<ruziru_qemu::StepAccess> logged;
-    for (const ruziru_qemu::StepAccess& a : QemuElf().output.run.accesses)
-        if (ruziru_qemu::SharedPort(a.port)) logged.push_back(a);
+    const std::vector<ruziru_qemu::StepAccess>& logged = QemuElf().output.run.accesses;
     ASSERT_GT(logged.size(), 1000u);
     // The timer checks after the script are the kernel's, not logged: their own marker files
     // them past the script's steps.
@@ -413,6 +411,8 @@ TEST(Machines, TracesAgreeWithTheBoardOrAreJudged) {
     // The DLL's run on QEMU, from QEMU's own trace: outside the timer, whose number of polls
     // follows the instructions run, the same accesses as the compiled-in library's.
     ruziru_qemu::ScriptRun dll{QemuDll().output.run.lines, QemuDll().trace, {}};
+    std::erase_if(dll.accesses,
+                  [&](const ruziru_qemu::StepAccess& a) { return a.step >= dll.lines.size(); });
     EXPECT_SAME_SEQUENCE(WithoutTimer(QemuDll().trace), WithoutTimer(QemuElf().trace));
     const ruziru_qemu::ComparisonReport dll_report = ruziru_qemu::ReportComparison(
         ruziru_qemu::CompareWithReplay(options, dll), ruziru_qemu::Machine::Qemu);
@@ -423,84 +423,198 @@ TEST(Machines, TracesAgreeWithTheBoardOrAreJudged) {
 
 namespace {
 
-// The comparison can fail: a copy of QEMU's output, edited in one place, is reported.
+// The comparison can fail: copies of each machine's output, and of the board's trace given its
+// reads, each edited in one place, are reported, on one boot of each machine.
 using Accesses = std::vector<ruziru_qemu::StepAccess>;
+using Pick = std::function<bool(const ruziru_qemu::StepAccess&)>;
 
-// The first access from the given step on that the predicate picks.
-size_t FirstFrom(uint32_t step, const Accesses& accesses,
-                 const std::function<bool(const ruziru_qemu::StepAccess&)>& pick) {
-    for (size_t i = 0; i < accesses.size(); ++i)
-        if (accesses[i].step >= step && pick(accesses[i])) return i;
-    return accesses.size();
+// The nth access (from 0) from the step on that the predicate picks, with the CRTC index in
+// force.
+size_t Nth(const Accesses& accesses, uint32_t step, size_t nth,
+           const std::function<bool(const ruziru_qemu::StepAccess&, uint8_t crtc)>& pick) {
+    uint8_t crtc = 0;
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        const auto& a = accesses[i];
+        if (a.write && a.port == 0x3D4) crtc = static_cast<uint8_t>(a.value);
+        if (a.step >= step && pick(a, crtc) && nth-- == 0) return i;
+    }
+    throw std::runtime_error("no such access to edit");
 }
 
-// Past Initialise's probes, whose partings take the replays longest.
-size_t FirstAfterProbes(const Accesses& accesses,
-                        const std::function<bool(const ruziru_qemu::StepAccess&)>& pick) {
-    return FirstFrom(2, accesses, pick);
+size_t Crtc(const Accesses& a, uint32_t step, uint8_t index, bool write, size_t nth = 0) {
+    return Nth(a, step, nth, [&](const auto& x, uint8_t crtc) {
+        return x.port == 0x3D5 && x.write == write && crtc == index;
+    });
 }
+
+size_t Port(const Accesses& a, uint32_t step, uint16_t port, bool write, size_t nth = 0) {
+    return Nth(a, step, nth,
+               [&](const auto& x, uint8_t) { return x.port == port && x.write == write; });
+}
+
+// The readings of the first delay of step 1: where each count's low byte is.
+std::vector<size_t> FirstDelayCounts(const Accesses& a) {
+    const size_t start = Port(a, 1, 0x61, false);
+    std::vector<size_t> counts;
+    for (size_t i = start + 1; i < a.size() && !(a[i].port == 0x61 && !a[i].write); ++i)
+        if (!a[i].write && a[i].port == 0x42 && (counts.empty() || i > counts.back() + 1))
+            counts.push_back(i);
+    return counts;
+}
+
+void AddToCount(Accesses& a, size_t low, int32_t by) {
+    const uint32_t count = (a.at(low).value | a.at(low + 1).value << 8) + static_cast<uint32_t>(by);
+    a.at(low).value = count & 0xFF;
+    a.at(low + 1).value = (count >> 8) & 0xFF;
+}
+
+// The pixel synthesiser's window address (RegisterWindow::kPixelSynthesiser) and another's.
+constexpr uint32_t kPixelSynthesiser = 0x680508;
+constexpr uint32_t kMemorySynthesiser = 0x680504;
 
 struct Edit {
     const char* name;
+    bool qemu, bochs, board;  // on whose trace the edit is made
     void (*apply)(Accesses&);
-    const char* reported;  // a part of the report's text that tells the edit
 };
 
 const Edit kEdits[] = {
-    {"ChangedWriteValue",
+    {"TimerCountOneHigher", true, true, true,
+     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 1); }},
+    {"TimerCountTwoHigher", true, true, false,
+     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 2); }},
+    {"TimerCountTwoHigherMidDelay", true, false, false,
+     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).at(4), 2); }},
+    {"LatchedCountOfZero", true, true, false,
      [](Accesses& a) {
-         // A write to CRTC 0x13, the line offset, in a mode set.
-         const size_t at = FirstAfterProbes(
-             a, [&](const auto& x) { return x.write && x.port == 0x3D4 && x.value == 0x13; });
-         a.at(at + 1).value ^= 0x01;
-     },
-     "| CRTC 0x13 written | 1 |"},
-    {"ExtraRead",
+         AddToCount(a, FirstDelayCounts(a).back(),
+                    -static_cast<int32_t>(a.at(FirstDelayCounts(a).back()).value |
+                                          a.at(FirstDelayCounts(a).back() + 1).value << 8));
+     }},
+    {"DelayPollsDoubled", true, true, false,
      [](Accesses& a) {
-         const size_t at =
-             FirstAfterProbes(a, [](const auto& x) { return !x.write && x.port == 0x3D5; });
+         Accesses out;
+         for (size_t i = 0; i < a.size(); ++i) {
+             out.push_back(a[i]);
+             const bool poll_ends = i >= 2 && a[i].port == 0x42 && !a[i].write &&
+                                    a[i - 2].port == 0x43 && a[i - 2].value == 0x80;
+             if (poll_ends)
+                 out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i - 2),
+                            a.begin() + static_cast<std::ptrdiff_t>(i + 1));
+         }
+         a = std::move(out);
+     }},
+    {"OutputBitFlipped", true, true, true,
+     [](Accesses& a) {
+         for (auto& x : a)
+             if (x.port == 0x61 && !x.write) x.value ^= 0x20;
+     }},
+    {"WaitReadAlreadyActive", true, false, false,
+     [](Accesses& a) { a.at(Port(a, 1, 0x3DA, false)).value &= ~1u; }},
+    {"WaitFiftyPollsLonger", true, true, false,
+     [](Accesses& a) {
+         // The wait's last read, the one that met its exit, made 50 times more.
+         size_t last = Port(a, 1, 0x3DA, false);
+         while (a.at(last + 1).port == 0x3DA && !a[last + 1].write)
+             ++last;
+         a.insert(a.begin() + static_cast<std::ptrdiff_t>(last), 50, a[last]);
+     }},
+    {"ExtraWriteOutsideTheVga", true, true, false,
+     [](Accesses& a) {
+         const size_t at = Port(a, 5, 0x3D4, true);
+         a.insert(a.begin() + static_cast<std::ptrdiff_t>(at), {a[at].step, true, 8, 0x3B4, 0x11});
+     }},
+    {"TimingExtensionWrite", true, true, true,
+     [](Accesses& a) { a.at(Crtc(a, 15, 0x1A, true)).value ^= 0x01; }},
+    {"TimingExtensionRead", true, true, false,
+     [](Accesses& a) { a.at(Crtc(a, 15, 0x25, false)).value ^= 0x04; }},
+    {"SynthesiserWord", true, true, true,
+     [](Accesses& a) {
+         size_t at = Nth(a, 15, 0, [](const auto& x, uint8_t) {
+             return x.write && x.port == 0x3D0 && x.bits == 32 && x.value == kPixelSynthesiser;
+         });
+         while (!(a.at(at).write && a.at(at).bits == 16))
+             ++at;
+         a.at(at).value ^= 0x0100;
+     }},
+    {"AnotherSynthesisersAddress", true, true, false,
+     [](Accesses& a) {
+         a.at(Nth(a, 15, 0, [](const auto& x, uint8_t) {
+              return x.write && x.port == 0x3D0 && x.bits == 32 && x.value == kPixelSynthesiser;
+          })).value = kMemorySynthesiser;
+     }},
+    {"ProbeBusWrite", true, true, false,
+     [](Accesses& a) { a.at(Crtc(a, 1, 0x3F, true, 10)).value ^= 0x01; }},
+    {"ProbeBusRead", true, true, false,
+     [](Accesses& a) { a.at(Crtc(a, 1, 0x3E, false, 5)).value ^= 0x08; }},
+    {"ProbeShortened", true, true, false,
+     [](Accesses& a) {
+         const auto from = a.begin() + static_cast<std::ptrdiff_t>(Crtc(a, 1, 0x3F, true, 10));
+         a.erase(from, from + 200);
+     }},
+    {"LineOffsetWrite", true, true, false,
+     [](Accesses& a) { a.at(Crtc(a, 2, 0x13, true)).value ^= 0x01; }},
+    {"ExtraRead", true, true, false,
+     [](Accesses& a) {
+         const size_t at = Port(a, 2, 0x3D5, false);
          a.insert(a.begin() + static_cast<std::ptrdiff_t>(at) + 1, a.at(at));
-     },
-     "none (the read before it agreed)"},
-    {"MissingWrite",
+     }},
+    {"MissingWrite", true, true, false,
      [](Accesses& a) {
-         const size_t at =
-             FirstAfterProbes(a, [](const auto& x) { return x.write && x.port == 0x3D5; });
-         a.erase(a.begin() + static_cast<std::ptrdiff_t>(std::min(at, a.size() - 1)));
-     },
-     "nothing | none"},
-    {"ChangedTimerReading",
-     [](Accesses& a) {
-         // A latched reading of 0: outside what a counter reloaded with 0xFFFF reads. The
-         // delays are the two-wire bus's, in the encoder probe of Initialise.
-         const size_t at = FirstFrom(
-             1, a, [](const auto& x) { return x.write && x.port == 0x43 && x.value == 0x80; });
-         a.at(at + 1).value = 0;
-         a.at(at + 2).value = 0;
-     },
-     "count range"},
+         a.erase(a.begin() + static_cast<std::ptrdiff_t>(Port(a, 2, 0x3D5, true)));
+     }},
 };
 
-void PrintTo(const Edit& edit, std::ostream* out) {
-    *out << edit.name;
+// Each edit on each machine's trace where it applies: the comparison fails, and says at which
+// step.
+TEST(Machines, EditedTracesAreReported) {
+    struct Run {
+        const char* name;
+        ruziru_qemu::Machine machine;
+        const KernelOutput& output;
+    };
+    const Run runs[] = {{"QEMU", ruziru_qemu::Machine::Qemu, QemuElf().output},
+                        {"Bochs", ruziru_qemu::Machine::Bochs, BochsElf().output}};
+    const board::BoardOptions options = ruziru_qemu::QemuLikeBoard();
+    for (const Run& run : runs) {
+        ASSERT_TRUE(run.output.finished) << run.name;
+        const ruziru_qemu::ScriptRun& emulator = run.output.run;
+        const ruziru_qemu::ScriptRun board = ruziru_qemu::RunGivenReads(options, emulator);
+        EXPECT_TRUE(
+            ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(board, emulator), run.machine)
+                .holds);
+        for (const Edit& edit : kEdits) {
+            for (const bool on_board : {false, true}) {
+                if (on_board
+                        ? !edit.board
+                        : !(run.machine == ruziru_qemu::Machine::Qemu ? edit.qemu : edit.bochs))
+                    continue;
+                SCOPED_TRACE(fmt::format("{} on {}", edit.name, on_board ? "the board" : run.name));
+                ruziru_qemu::ScriptRun edited = on_board ? board : emulator;
+                try {
+                    edit.apply(edited.accesses);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                    continue;
+                }
+                const ruziru_qemu::TraceComparison comparison =
+                    on_board ? ruziru_qemu::CompareRuns(edited, emulator)
+                             : ruziru_qemu::CompareWithReplay(options, edited);
+                const auto report = ruziru_qemu::ReportComparison(comparison, run.machine);
+                EXPECT_FALSE(report.holds) << report.text;
+                // Where: a row of the differences, the partings or the faults.
+                const bool located =
+                    std::any_of(comparison.reads.begin(), comparison.reads.end(),
+                                [&](const auto& r) {
+                                    return !r.agree &&
+                                           ruziru_qemu::FindVerdict(r, run.machine) == nullptr;
+                                }) ||
+                    !comparison.divergences.empty() || !comparison.faults.empty();
+                EXPECT_TRUE(located) << report.text;
+            }
+        }
+    }
 }
-
-class EditedOutput : public ::testing::TestWithParam<Edit> {};
-
-TEST_P(EditedOutput, IsReported) {
-    const Edit& edit = GetParam();
-    ruziru_qemu::ScriptRun run = QemuElf().output.run;
-    ASSERT_FALSE(run.accesses.empty());
-    edit.apply(run.accesses);
-    const ruziru_qemu::ComparisonReport report = ruziru_qemu::ReportComparison(
-        ruziru_qemu::CompareWithReplay(ruziru_qemu::QemuLikeBoard(), run),
-        ruziru_qemu::Machine::Qemu);
-    EXPECT_FALSE(report.holds) << report.text;
-    EXPECT_NE(report.text.find(edit.reported), std::string::npos) << report.text;
-}
-
-INSTANTIATE_TEST_SUITE_P(Qemu, EditedOutput, ::testing::ValuesIn(kEdits),
-                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 
