@@ -128,20 +128,19 @@ uint32_t Relative(const uint8_t* after, uintptr_t target) {
 }
 
 // The image's code keeps the stack 4-byte aligned only, and the C++ code wants 16: the thunk
-// keeps the flags, ECX and EDX, aligns the stack under EBP and calls the bus's access with the
-// bus in ECX and, for an instruction with an immediate port, the port in EDX.
-// pushfd; cld; push ecx; push edx; [mov edx,port]; push ebp; mov ebp,esp; and esp,-16;
-// mov ecx,bus; call access; mov esp,ebp; pop ebp.
-// Then the image's flags back as an in/out leaves them, without the slow popfd: the direction
-// flag set again if it was (test [esp+8],0x400; jz; std), the overflow flag from bit 11
-// (mov edx,[esp+8]; mov cl,dh; shl cl,4; add cl,0x80 overflows exactly when it was set), the
-// five others by sahf from the low byte (mov dh,dl; xchg eax,edx; sahf; xchg eax,edx).
-// pop edx; pop ecx; lea esp,[esp+4] (no flag changes); ret or ret imm16.
+// keeps ECX and EDX, clears the direction flag for the C++ code, aligns the stack under EBP and
+// calls the bus's access with the bus in ECX and, for an instruction with an immediate port,
+// the port in EDX.
+// cld; push ecx; push edx; [mov edx,port]; push ebp; mov ebp,esp; and esp,-16; mov ecx,bus;
+// call access; mov esp,ebp; pop ebp; pop edx; pop ecx; ret or ret imm16.
+// The flags are not kept: every patched site ends its function (in/out, then ret), and under
+// the i386 calling convention a caller keeps nothing in the flags across a call and finds the
+// direction flag clear after it, as the thunk leaves it.
 void WriteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bus,
                 const PatchedAccessTable& access) {
     const PortInstruction& p = site.form.instruction;
     uint8_t* out = code;
-    Put(out, {0x9C, 0xFC, 0x51, 0x52});
+    Put(out, {0xFC, 0x51, 0x52});
     if (!p.port_in_dx) {
         *out++ = 0xBA;
         Put32(out, p.immediate_port);
@@ -150,16 +149,7 @@ void WriteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bu
     Put32(out, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&bus)));
     *out++ = 0xE8;
     Put32(out, Relative(out + 4, AccessFor(access, p)));
-    Put(out,
-        {
-            0x89, 0xEC, 0x5D,                                // mov esp,ebp; pop ebp
-            0xF7, 0x44, 0x24, 0x08, 0x00, 0x04, 0x00, 0x00,  // test dword [esp+8],0x400
-            0x74, 0x01, 0xFD,                                // jz +1; std
-            0x8B, 0x54, 0x24, 0x08,                          // mov edx,[esp+8]
-            0x88, 0xF1, 0xC0, 0xE1, 0x04, 0x80, 0xC1, 0x80,  // mov cl,dh; shl cl,4; add cl,0x80
-            0x88, 0xD6, 0x92, 0x9E, 0x92,                    // mov dh,dl; xchg; sahf; xchg
-            0x5A, 0x59, 0x8D, 0x64, 0x24, 0x04,              // pop edx; pop ecx; lea esp,[esp+4]
-        });
+    Put(out, {0x89, 0xEC, 0x5D, 0x5A, 0x59});  // mov esp,ebp; pop ebp; pop edx; pop ecx
     if (site.form.return_length == 1) {
         *out++ = kReturn;
     } else {

@@ -142,15 +142,17 @@ TEST(HostedLibrary, RelocatedImageAndEngineServices) {
     EXPECT_EQ(lines[1]["result"], 8 * (22 + 'R' + 0 + 4 + 0x5A));
 }
 
-// A port access keeps the flags as an in/out does: the carry, parity, adjust, zero, sign,
-// direction and overflow flags set before it are there after it, and so are the same flags
-// clear, both through the thunk of a patched site and through the trap alone.
-TEST(HostedLibrary, APortAccessKeepsTheFlags) {
+// A trapped port access keeps the flags as an in/out does: the carry, parity, adjust, zero,
+// sign, direction and overflow flags set before it are there after it, and so are the same
+// flags clear. A patched site ends its function, and its thunk keeps what the i386 calling
+// convention asks of a call: the direction flag clear after it, whatever it was before.
+TEST(HostedLibrary, APortAccessLeavesTheFlagsAsItsWayPromises) {
     SKIP_WITHOUT_PROBE();
     constexpr uint32_t kFlags = 0xCD5;  // OF DF SF ZF AF PF CF
-    for (const char* trap_only : {"0", "1"}) {
-        SCOPED_TRACE(std::string("RUZIRU_PORT_TRAP_ONLY=") + trap_only);
-        setenv("RUZIRU_PORT_TRAP_ONLY", trap_only, 1);
+    constexpr uint32_t kDirection = 0x400;
+    for (const bool trapped : {true, false}) {
+        SCOPED_TRACE(trapped ? "trapped" : "patched");
+        setenv("RUZIRU_PORT_TRAP_ONLY", trapped ? "1" : "0", 1);
         const std::string call = "call " + std::to_string(kFlagsAcrossPort) + " ";
         auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
                            call + std::to_string(kFlags) + "\n" + call + "0\n" + call +
@@ -159,10 +161,13 @@ TEST(HostedLibrary, APortAccessKeepsTheFlags) {
         ASSERT_EQ(run.status, 0) << run.err;
         auto lines = run.Lines();
         ASSERT_EQ(lines.size(), 3u);
-        for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(static_cast<uint32_t>(lines[i]["result"].get<int32_t>()) & kFlags,
-                      i == 1 ? 0 : kFlags)
-                << "call " << i + 1;
+        for (size_t i = 0; i < 3; ++i) {
+            const auto after = static_cast<uint32_t>(lines[i]["result"].get<int32_t>());
+            if (trapped)
+                EXPECT_EQ(after & kFlags, i == 1 ? 0 : kFlags) << "call " << i + 1;
+            else
+                EXPECT_EQ(after & kDirection, 0u) << "call " << i + 1;
+        }
     }
 }
 
