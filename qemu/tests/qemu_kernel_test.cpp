@@ -23,6 +23,7 @@
 #include "comparison_report.h"
 #include "first_difference.h"
 #include "kernel_output.h"
+#include "loader/pe_image.h"
 #include "qemu_run.h"
 #include "qemu_trace.h"
 
@@ -261,7 +262,10 @@ void ExpectTheDllLoaded(const KernelOutput& output) {
     ASSERT_FALSE(output.loaded.empty()) << output.refused;
     const json loaded = json::parse(output.loaded);
     EXPECT_NE(loaded["loaded"], loaded["preferred"]);
-    EXPECT_GT(loaded["relocations"].get<uint32_t>(), 500u);
+    // Every relocation of the file applied: as many as the tool's loader finds in it.
+    const loader::PeImage image = loader::PeImage::Read(RUZIRU_QEMU_DLL);
+    EXPECT_GT(image.relocations.size(), 0u);
+    EXPECT_EQ(loaded["relocations"], image.relocations.size());
     EXPECT_EQ(loaded["imports"], 2);
 }
 
