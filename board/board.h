@@ -54,8 +54,9 @@ class Board {
     // The interval timer's ports (the delays' polls are three quarters of the accesses of a TV
     // mode set, their counter loads and port 0x61 most of the rest of the delays'), the CRTC's
     // index and data and the DAC's data writes are reached directly; a traced access takes the
-    // port table like every other. These ports take the low byte of any width, as they do
+    // port table like every other. Their writes take the low byte of any width, as they do
     // through the table, but for the CRTC index: a wider write to it is the index and the data.
+    // Only a byte read of the CRTC data is direct: a wider one also reads the port above it.
     [[gnu::always_inline]] uint32_t in(uint16_t port, unsigned bits) {
         if (trace_.active()) [[unlikely]]
             return traced_in(port, bits);
@@ -72,7 +73,7 @@ class Board {
         uint32_t value;
         if (port == IntervalTimer::kCounterPort)
             value = timer_.read_counter();
-        else if (port == kCrtcData)
+        else if (port == kCrtcData && bits == 8)
             value = vga_.read_crtc_data();
         else if (port == IntervalTimer::kSystemControlPort)
             value = timer_.read_system_control();

@@ -56,6 +56,22 @@ constexpr uint8_t kTextCrtc[vga::kCrtcFirstExtension] = {
 constexpr uint8_t kTextSequencer[vga::kSeqMemoryMode + 1] = {0x03, 0x00, 0x03, 0x00, 0x02};
 // clang-format on
 
+// The attribute controller and the miscellaneous output of each. The firmware's graphics mode
+// takes its 16 colours from the DAC's first 16 entries, so its palette registers count 0 to 15;
+// the text mode's are the EGA's colours (6 brown at 0x14, 8-15 the bright ones at 0x38-0x3F)
+// with the blink and the line graphics on. Both end with the display running (index bit 5
+// set) and the CRTC at 0x3Dx; the graphics mode's 480 lines take both syncs negative, the text
+// mode's 400 lines a positive vertical sync, at the 28.322 MHz clock.
+using AttributeRegisters = std::array<uint8_t, AttributeController::kRegisters>;
+constexpr AttributeRegisters kGraphicsAttributes = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+                                                    0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
+                                                    0x0E, 0x0F, 0x01, 0x00, 0x0F, 0x00, 0x00};
+constexpr AttributeRegisters kTextAttributes = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14,
+                                                0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
+                                                0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00};
+constexpr uint8_t kGraphicsMiscOutput = 0xE3;
+constexpr uint8_t kTextMiscOutput = 0x67;
+
 // The text mode's palette: the 64 colours of the EGA in the first 64 entries, the rest black.
 // Bits 2, 1, 0 of the entry give two thirds of red, green, blue; bits 5, 4, 3 one third.
 constexpr unsigned kEgaColours = 64;
@@ -66,7 +82,12 @@ uint8_t EgaLevel(unsigned entry, unsigned colour) {
 }
 }  // namespace
 
-Vga::Vga(Board& board) : board_(board), now_ns_(board.clock()) {
+Vga::Vga(Board& board)
+    : board_(board),
+      now_ns_(board.clock()),
+      attribute_(board.options().power_on == PowerOn::Text ? kTextAttributes : kGraphicsAttributes),
+      misc_output_(board.options().power_on == PowerOn::Text ? kTextMiscOutput
+                                                             : kGraphicsMiscOutput) {
     for (const auto& r : kPowerOnCrtc)
         crtc_[r.index] = r.value;
     for (const auto& r : kPowerOnSequencer)
@@ -164,8 +185,35 @@ uint8_t Vga::input_status1() const {
     return status;
 }
 
-uint32_t Vga::in(uint16_t port, unsigned /*bits*/) {
+// The VGA's registers are 8 bits wide on an 8-bit bus: a wider access reaches it as a byte
+// access to each port it covers, the low byte to the lowest. So "out dx, ax" to an index port
+// writes the index and then the register it selects, and "in ax, dx" reads both; a byte lane
+// on a port the VGA does not decode reads all ones.
+uint32_t Vga::in(uint16_t port, unsigned bits) {
+    if (bits == 8) return in_byte(port);
+    uint32_t value = 0;
+    for (unsigned lane = 0; lane < bits / 8; ++lane) {
+        const auto lane_port = static_cast<uint16_t>(port + lane);
+        const uint32_t byte = decodes(lane_port) ? in_byte(lane_port) : 0xFF;
+        value |= byte << (8 * lane);
+    }
+    return value;
+}
+
+void Vga::out(uint16_t port, unsigned bits, uint32_t value) {
+    if (bits == 8) return out_byte(port, static_cast<uint8_t>(value));
+    for (unsigned lane = 0; lane < bits / 8; ++lane) {
+        const auto lane_port = static_cast<uint16_t>(port + lane);
+        if (decodes(lane_port)) out_byte(lane_port, static_cast<uint8_t>(value >> (8 * lane)));
+    }
+}
+
+uint8_t Vga::in_byte(uint16_t port) {
     switch (port) {
+        case vga::kAttributePort:
+            return attribute_.read_index();
+        case vga::kAttributeReadPort:
+            return attribute_.read_data();
         case vga::kInputStatus0Port:
             return input_status0();
         case vga::kSequencerIndexPort:
@@ -177,33 +225,31 @@ uint32_t Vga::in(uint16_t port, unsigned /*bits*/) {
         case vga::kPelReadIndexPort:
             return dac_reading_ ? vga::kDacStateReading : vga::kDacStateWriting;
         case vga::kPelWriteIndexPort:
-            return dac_write_position_ / 3;
+            return static_cast<uint8_t>(dac_write_position_ / kDacEntryBytes);
         case vga::kPelDataPort:
             return read_dac_data();
+        case vga::kMiscReadPort:
+            return misc_output_;
         case vga::kCrtcIndexPort:
             return crtc_index_;
         case vga::kCrtcDataPort:
             return read_crtc_data();
         case vga::kInputStatus1Port:
+            attribute_.reset_flip_flop();
             return input_status1();
         default:
             return 0xFF;
     }
 }
 
-void Vga::out(uint16_t port, unsigned bits, uint32_t value) {
-    // The VGA's registers are 8 bits wide on an 8-bit bus: a wider write reaches it as a byte
-    // write to each port it covers, the low byte to the lowest. So "out dx, ax" to an index port
-    // writes the index and then the register it selects.
-    if (bits > 8) {
-        for (unsigned lane = 0; lane < bits / 8; ++lane) {
-            const auto lane_port = static_cast<uint16_t>(port + lane);
-            if (decodes(lane_port)) out(lane_port, 8, (value >> (8 * lane)) & 0xFF);
-        }
-        return;
-    }
-    uint8_t byte = static_cast<uint8_t>(value);
+void Vga::out_byte(uint16_t port, uint8_t byte) {
     switch (port) {
+        case vga::kAttributePort:
+            attribute_.write(byte);
+            break;
+        case vga::kMiscWritePort:
+            misc_output_ = static_cast<uint8_t>(byte & ~vga::kMiscReservedBit);
+            break;
         case vga::kSequencerIndexPort:
             sequencer_index_ = byte;
             break;
@@ -213,12 +259,15 @@ void Vga::out(uint16_t port, unsigned bits, uint32_t value) {
         case vga::kPelMaskPort:
             pixel_mask_ = byte;
             break;
+        // A new index starts a new entry: bytes held from a part-written one are dropped.
         case vga::kPelReadIndexPort:
-            dac_read_position_ = byte * 3u;
+            dac_read_position_ = byte * kDacEntryBytes;
+            dac_held_bytes_ = 0;
             dac_reading_ = true;
             break;
         case vga::kPelWriteIndexPort:
-            dac_write_position_ = byte * 3u;
+            dac_write_position_ = byte * kDacEntryBytes;
+            dac_held_bytes_ = 0;
             dac_reading_ = false;
             break;
         case vga::kPelDataPort:

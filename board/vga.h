@@ -1,12 +1,16 @@
 // The VGA register set of the graphics controller: CRTC (0x3D4/0x3D5) with its extension
-// registers, sequencer (0x3C4/0x3C5), DAC (0x3C6-0x3C9) and the two input status registers
-// (0x3C2 with the DAC comparator, 0x3DA with the display-enable and retrace bits).
+// registers, sequencer (0x3C4/0x3C5), attribute controller (0x3C0/0x3C1), DAC (0x3C6-0x3C9),
+// the miscellaneous output (written at 0x3C2, read at 0x3CC) and the two input status
+// registers (0x3C2 with the DAC comparator, 0x3DA with the display-enable and retrace bits).
+// The board has no graphics controller (0x3CE/0x3CF), and the CRTC stays at 0x3Dx whatever
+// the miscellaneous output's addressing bit says.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "board/attribute_controller.h"
 #include "board/display_timing.h"
 #include "board/port_device.h"
 #include "board/vga_registers.h"
@@ -21,11 +25,12 @@ class Vga final : public PortDevice {
 
     explicit Vga(Board& board);
 
-    static constexpr uint16_t kPorts[] = {vga::kInputStatus0Port,  vga::kSequencerIndexPort,
-                                          vga::kSequencerDataPort, vga::kPelMaskPort,
-                                          vga::kPelReadIndexPort,  vga::kPelWriteIndexPort,
-                                          vga::kPelDataPort,       vga::kCrtcIndexPort,
-                                          vga::kCrtcDataPort,      vga::kInputStatus1Port};
+    static constexpr uint16_t kPorts[] = {
+        vga::kAttributePort,      vga::kAttributeReadPort, vga::kInputStatus0Port,
+        vga::kSequencerIndexPort, vga::kSequencerDataPort, vga::kPelMaskPort,
+        vga::kPelReadIndexPort,   vga::kPelWriteIndexPort, vga::kPelDataPort,
+        vga::kMiscReadPort,       vga::kCrtcIndexPort,     vga::kCrtcDataPort,
+        vga::kInputStatus1Port};
     static bool decodes(uint16_t port);
 
     uint32_t in(uint16_t port, unsigned bits) override;
@@ -37,14 +42,21 @@ class Vga final : public PortDevice {
     void select_crtc(uint8_t index) { crtc_index_ = index; }
     uint8_t read_crtc_data() const { return read_crtc(crtc_index_); }
     void write_crtc_data(uint8_t value) { write_crtc(crtc_index_, value); }
+    // The DAC holds red and green until blue comes, then writes the entry whole and moves to
+    // the next one (the VGA's palette DAC takes the three bytes of an entry into a holding
+    // register and writes the look-up table after the third): an entry is never shown half
+    // written.
     void write_dac_data(uint8_t value) {
-        uint8_t before = background_level();
-        palette_[dac_write_position_] = value;
-        if (dac_write_position_ < kBackgroundBytes && background_level() != before) {
+        dac_held_[dac_held_bytes_] = value;
+        if (++dac_held_bytes_ < kDacEntryBytes) return;
+        dac_held_bytes_ = 0;
+        const uint8_t before = background_level();
+        std::copy_n(dac_held_.begin(), kDacEntryBytes, palette_.begin() + dac_write_position_);
+        if (dac_write_position_ == 0 && background_level() != before) {
             previous_background_level_ = before;
             background_changed_ns_ = now_ns_;
         }
-        dac_write_position_ = next_dac_position(dac_write_position_);
+        dac_write_position_ = next_dac_entry(dac_write_position_);
     }
 
     // Direct views for the board's own devices and reports; they make no bus access.
@@ -54,6 +66,8 @@ class Vga final : public PortDevice {
     const std::array<uint8_t, 256>& sequencer_registers() const { return sequencer_; }
     const std::array<uint8_t, 768>& palette() const { return palette_; }
     uint8_t pixel_mask() const { return pixel_mask_; }
+    const AttributeController& attribute() const { return attribute_; }
+    uint8_t misc_output() const { return misc_output_; }
     bool extensions_unlocked() const {
         return sequencer_[vga::kSeqExtensionLock] == vga::kUnlockValue;
     }
@@ -78,7 +92,10 @@ class Vga final : public PortDevice {
 
   private:
     void power_on_text();
-    static constexpr unsigned kBackgroundBytes = 3;  // palette entry 0
+    static constexpr unsigned kDacEntryBytes = 3;  // red, green, blue
+
+    uint8_t in_byte(uint16_t port);
+    void out_byte(uint16_t port, uint8_t value);
 
     void write_crtc(uint8_t index, uint8_t value);
     uint8_t read_crtc(uint8_t index) const {
@@ -89,6 +106,9 @@ class Vga final : public PortDevice {
     // The DAC's byte position moves on after each access and wraps after the last entry.
     unsigned next_dac_position(unsigned position) const {
         return position + 1 == palette_.size() ? 0 : position + 1;
+    }
+    unsigned next_dac_entry(unsigned position) const {
+        return position + kDacEntryBytes == palette_.size() ? 0 : position + kDacEntryBytes;
     }
     uint8_t read_dac_data();
     // The strongest of the three outputs for palette entry 0, the entry the DAC drives for
@@ -106,9 +126,13 @@ class Vga final : public PortDevice {
     uint8_t sequencer_index_ = 0;
     std::array<uint8_t, 768> palette_{};
     uint8_t pixel_mask_ = 0xFF;
-    unsigned dac_read_position_ = 0;  // byte position in the palette, 0 to 767
-    unsigned dac_write_position_ = 0;
+    unsigned dac_read_position_ = 0;   // byte position in the palette, 0 to 767
+    unsigned dac_write_position_ = 0;  // the first byte of the entry the next write fills
+    std::array<uint8_t, kDacEntryBytes> dac_held_{};
+    unsigned dac_held_bytes_ = 0;
     bool dac_reading_ = false;
+    AttributeController attribute_;
+    uint8_t misc_output_;
     // The background level before its last change, and when that change happened: the
     // comparator only sees a new level once the display has shown it.
     uint8_t previous_background_level_ = 0;

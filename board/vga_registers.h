@@ -77,6 +77,20 @@ enum SequencerIndex : uint8_t {
 };
 inline constexpr uint8_t kUnlockValue = 0x57;
 
+// Attribute controller indices after the 16 palette registers.
+enum AttributeIndex : uint8_t {
+    kAttrModeControl = 0x10,
+    kAttrOverscan = 0x11,
+    kAttrPlaneEnable = 0x12,
+    kAttrPixelPanning = 0x13,
+    kAttrColourSelect = 0x14,
+};
+
+// The miscellaneous output register: bit 0 colour addressing (the CRTC at 0x3Dx), bit 1 the
+// frame buffer enabled, bits 2-3 the clock, bit 5 the odd/even page, bits 6-7 the sync
+// polarities. Bit 4 is reserved and reads 0.
+inline constexpr uint8_t kMiscReservedBit = 0x10;
+
 // Input status bits.
 inline constexpr uint8_t kStatus0ComparatorBit = 0x10;  // the DAC comparator
 inline constexpr uint8_t kStatus1BlankedBit = 0x01;     // not in the active display
