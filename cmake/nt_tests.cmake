@@ -13,7 +13,7 @@ add_test(NAME nt.image
 # under the names the library's .def imports.
 add_library(win32k_standin SHARED ${CMAKE_SOURCE_DIR}/tests/nt/win32k_standin.cpp
   ${RUZIRU_ENGINE_DEF})
-target_include_directories(win32k_standin PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(win32k_standin PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
 target_compile_options(win32k_standin PRIVATE ${RUZIRU_WARNINGS} ${RUZIRU_KERNEL_FLAGS})
 target_link_options(win32k_standin PRIVATE -nostdlib -s LINKER:--entry,0 LINKER:--kill-at)
 set_target_properties(win32k_standin PROPERTIES OUTPUT_NAME win32k PREFIX "" SUFFIX ".sys")

@@ -3,17 +3,14 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <memory>
 #include <optional>
 
+#include "board/option_reading.h"
 #include "cli_checks.h"
-#include "echo.h"
 #include "help_text.h"
 #include "loader/hosted_library.h"
-#include "parse.h"
 
 namespace tool {
 
@@ -21,7 +18,6 @@ namespace {
 
 constexpr uint32_t kMinBusNs = 10;
 constexpr uint32_t kMaxBusNs = 100000;
-constexpr uint32_t kMemoryTypeBits = 0x18;  // the only bits of 0x100000 the option sets
 
 // The raw texts of the options, checked and converted once CLI11 has split them.
 struct RawOptions {
@@ -57,14 +53,6 @@ std::vector<std::string> WordsOf(const Word<T> (&words)[N]) {
     for (const Word<T>& w : words)
         out.push_back(w.word);
     return out;
-}
-
-template <typename T, size_t N>
-T ValueOf(const Word<T> (&words)[N], const std::string& word) {
-    for (const Word<T>& w : words)
-        if (word == w.word) return w.value;
-    throw UsageError(
-        fmt::format("'{}' is not one of {}", Echo(word), Alternatives(WordsOf(words))));
 }
 
 // The group of the options that are not about the board: the help lists it apart.
@@ -152,69 +140,41 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
     return app;
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::pair<std::string, std::string> NameAndValue(const std::string& item, const char* option) {
-    size_t at = item.find('=');
-    if (at == std::string::npos || at == 0)
-        throw UsageError(fmt::format("{}: expected NAME=VALUE, got '{}'", option, Echo(item)));
-    return {item.substr(0, at), item.substr(at + 1)};
-}
-
-board::TvFault ParseTvFault(const std::string& text) {
-    std::string t = Lower(text);
-    if (t == "nak") return {board::TvFaultKind::Nak, 0};
-    if (t == "sda-low") return {board::TvFaultKind::SdaLow, 0};
-    if (t.starts_with("forget:")) {
-        uint32_t reg = ParseU32(text.substr(7), "--tv-fault forget:REG");
-        if (reg > 0xFF)
-            throw UsageError(fmt::format("--tv-fault: register {} is not an 8-bit number", reg));
-        return {board::TvFaultKind::Forget, static_cast<uint8_t>(reg)};
-    }
-    throw UsageError(
-        fmt::format("--tv-fault: expected nak, forget:REG or sda-low, got '{}'", Echo(text)));
-}
-
+// The options' values as the board reads them: the same meanings as for the board's C
+// interface. CLI11 has split them and checked the choices and ranges it shows in the help.
 board::BoardOptions Convert(const RawOptions& raw) {
     board::BoardOptions b;
-    if (raw.memory) b.memory_size = ParseSize(*raw.memory);
-    b.monitor = !raw.no_monitor;
-    b.tv_encoder = !raw.no_tv;
-    if (raw.tv_connected) b.tv_connected = ValueOf(kTvConnections, *raw.tv_connected);
-    if (raw.memory_type_bits) {
-        b.memory_type_bits = ParseU32(*raw.memory_type_bits, "--memory-type-bits");
-        if ((b.memory_type_bits & ~kMemoryTypeBits) != 0)
-            throw UsageError(
-                fmt::format("--memory-type-bits: only bits 3 and 4 (0x18) may be set, got {:#x}",
-                            b.memory_type_bits));
+    auto set = [&](const char* name, const std::optional<std::string>& value) {
+        if (value) board::SetBoardOption(b, name, value);
+    };
+    auto flag = [&](const char* name, bool on) {
+        if (on) board::SetBoardOption(b, name, std::nullopt);
+    };
+    try {
+        set("--memory", raw.memory);
+        flag("--no-monitor", raw.no_monitor);
+        flag("--no-tv", raw.no_tv);
+        set("--tv-connected", raw.tv_connected);
+        set("--memory-type-bits", raw.memory_type_bits);
+        set("--memory-timing", raw.memory_timing);
+        set("--board-state", raw.board_state);
+        set("--registry", raw.registry);
+        for (const std::string& item : raw.numbers)
+            set("--number", item);
+        for (const std::string& item : raw.texts)
+            set("--text", item);
+        set("--trace", raw.trace);
+        set("--bus-ns", raw.bus_ns);
+        set("--tv-fault", raw.tv_fault);
+        flag("--blanking-stuck", raw.blanking_stuck);
+        set("--store-fault", raw.store_fault);
+        set("--vcd", raw.vcd);
+        set("--timer-fault", raw.timer_fault);
+        set("--power-on", raw.power_on);
+        flag("--record-mode-sets", raw.record_mode_sets);
+    } catch (const board::OptionError& e) {
+        throw UsageError(e.what());
     }
-    if (raw.memory_timing) b.memory_timing = ParseU32(*raw.memory_timing, "--memory-timing");
-    if (raw.board_state) {
-        uint32_t state = ParseU32(*raw.board_state, "--board-state");
-        if (state > 0xFF)
-            throw UsageError(fmt::format("--board-state: {:#x} is not a byte", state));
-        b.board_state = static_cast<uint8_t>(state);
-    }
-    b.registry_path = raw.registry;
-    for (const auto& item : raw.numbers) {
-        auto [name, value] = NameAndValue(item, "--number");
-        b.numbers.emplace_back(name, ParseU32(value, "--number " + name));
-    }
-    for (const auto& item : raw.texts)
-        b.texts.push_back(NameAndValue(item, "--text"));
-    b.trace_path = raw.trace;
-    if (raw.bus_ns) b.bus_ns = ParseU32(*raw.bus_ns, "--bus-ns");  // its range checked by CLI11
-    if (raw.tv_fault) b.tv_fault = ParseTvFault(*raw.tv_fault);
-    b.blanking_stuck = raw.blanking_stuck;
-    if (raw.store_fault) b.store_fault = ValueOf(kStoreFaults, *raw.store_fault);
-    b.vcd_path = raw.vcd;
-    if (raw.timer_fault) b.timer_fault = ValueOf(kTimerFaults, *raw.timer_fault);
-    if (raw.power_on) b.power_on = ValueOf(kPowerOn, *raw.power_on);
-    b.record_mode_sets = raw.record_mode_sets;
     return b;
 }
 

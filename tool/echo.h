@@ -1,19 +1,11 @@
-// Text from outside (arguments, script lines, file names) shown back in a message: short and
-// with its control bytes escaped, so that hostile input can neither flood the terminal nor
-// drive it.
+// The file layer's echo of outside text in a message, by the names the tool's code uses.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "files/echo.h"
 
 namespace tool {
 
-// At most 60 characters of text, then "…"; control bytes as \n, \t, \r or \xNN,
-// the C1 controls as \u0080 to \u009f.
-std::string Echo(std::string_view text);
-
-// A whole message as one line: control bytes escaped, at most 400 characters; a longer one
-// keeps its start and its end (the reason) around a "…".
-std::string OneSafeLine(std::string_view text);
+using files::Echo;
+using files::OneSafeLine;
 
 }  // namespace tool

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "board/option_reading.h"
 #include "command.h"
 #include "echo.h"
 
@@ -13,36 +14,14 @@ namespace tool {
 
 namespace {
 
-// Digits of text from position start in the given base; nullopt when there are none, when a
-// character is not a digit, or when the value does not fit 64 bits.
-std::optional<uint64_t> Digits(const std::string& text, size_t start, unsigned base) {
-    if (start >= text.size()) return std::nullopt;
-    uint64_t value = 0;
-    for (size_t i = start; i < text.size(); ++i) {
-        char c = text[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        if (value > (std::numeric_limits<uint64_t>::max() - digit) / base) return std::nullopt;
-        value = value * base + digit;
+// The board's reading of an option's number, failing in the tool's words.
+template <typename Read>
+auto AsUsage(Read read) {
+    try {
+        return read();
+    } catch (const board::OptionError& e) {
+        throw UsageError(e.what());
     }
-    return value;
-}
-
-bool HasHexPrefix(const std::string& text, size_t at) {
-    return text.size() > at + 1 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
-}
-
-// An unsigned number, decimal or 0x hex, starting at position start.
-std::optional<uint64_t> Unsigned(const std::string& text, size_t start) {
-    if (HasHexPrefix(text, start)) return Digits(text, start + 2, 16);
-    return Digits(text, start, 10);
 }
 
 [[noreturn]] void NotANumber(const std::string& text, const std::string& what) {
@@ -52,16 +31,12 @@ std::optional<uint64_t> Unsigned(const std::string& text, size_t start) {
 }  // namespace
 
 uint32_t ParseU32(const std::string& text, const std::string& what) {
-    auto value = Unsigned(text, 0);
-    if (!value) NotANumber(text, what);
-    if (*value > std::numeric_limits<uint32_t>::max())
-        throw UsageError(fmt::format("{}: {} does not fit 32 bits", what, Echo(text)));
-    return static_cast<uint32_t>(*value);
+    return AsUsage([&] { return board::ReadOptionNumber(text, what); });
 }
 
 int64_t ParseI64(const std::string& text, const std::string& what) {
     bool negative = !text.empty() && text[0] == '-';
-    auto value = Unsigned(text, negative ? 1 : 0);
+    auto value = board::ReadUnsigned(std::string_view(text).substr(negative ? 1 : 0));
     if (!value) NotANumber(text, what);
     constexpr uint64_t kMaxMagnitude = uint64_t{1} << 63;
     if (*value > (negative ? kMaxMagnitude : kMaxMagnitude - 1))
@@ -70,19 +45,7 @@ int64_t ParseI64(const std::string& text, const std::string& what) {
 }
 
 uint32_t ParseSize(const std::string& text) {
-    const std::string what = "memory size";
-    if (text.empty()) NotANumber(text, what);
-    uint64_t unit = 1;
-    std::string digits = text;
-    char last = text.back();
-    if (last == 'K' || last == 'k') unit = uint64_t{1} << 10;
-    if (last == 'M' || last == 'm') unit = uint64_t{1} << 20;
-    if (unit != 1) digits.pop_back();
-    auto value = Unsigned(digits, 0);
-    if (!value) throw UsageError(fmt::format("{}: '{}' is not bytes, nK or nM", what, Echo(text)));
-    if (*value > std::numeric_limits<uint32_t>::max() / unit)
-        throw UsageError(fmt::format("{}: {} does not fit 32 bits", what, Echo(text)));
-    return static_cast<uint32_t>(*value * unit);
+    return AsUsage([&] { return board::ReadMemorySize(text); });
 }
 
 ModeRequest ParseMode(const std::string& text) {
@@ -100,7 +63,7 @@ ModeRequest ParseMode(const std::string& text) {
     for (size_t i = 0; i < 3; ++i) {
         size_t end = i < 2 ? size.find('x', start) : size.size();
         if (end == std::string::npos) throw bad();
-        auto value = Digits(size.substr(start, end - start), 0, 10);
+        auto value = board::ReadDigits(std::string_view(size).substr(start, end - start), 10);
         if (!value || *value > std::numeric_limits<uint32_t>::max()) throw bad();
         *fields[i] = static_cast<uint32_t>(*value);
         start = end + 1;

@@ -2,11 +2,15 @@
 // the requests they carry, the status values the miniport answers with, and the bits of the
 // board state byte it keeps. The library sends these requests; the virtual board's miniport and
 // the QEMU kernel's stand-in answer them; all three include this header, so that a code or an
-// offset cannot drift between them. Freestanding: no library beyond the fixed-width integers.
+// offset cannot drift between them. The codes, the value request and the state bits are the
+// public header's, which a display driver's own miniport reads; this adds what the library and
+// the board's miniport make of them. Freestanding: no library beyond the fixed-width integers.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "ruziru/ruziru.h"
 
 namespace miniport {
 
@@ -24,11 +28,11 @@ inline constexpr uint32_t kReadValue = ControlCode(0x902);
 inline constexpr uint32_t kWriteValue = ControlCode(0x903);
 inline constexpr uint32_t kWriteState = ControlCode(0x908);
 inline constexpr uint32_t kReadState = ControlCode(0x909);
-static_assert(kSetMode == 0x23040C);
-static_assert(kReadValue == 0x232408);
-static_assert(kWriteValue == 0x23240C);
-static_assert(kWriteState == 0x232420);
-static_assert(kReadState == 0x232424);
+static_assert(kSetMode == RUZIRU_MINIPORT_SET_MODE);
+static_assert(kReadValue == RUZIRU_MINIPORT_READ_VALUE);
+static_assert(kWriteValue == RUZIRU_MINIPORT_WRITE_VALUE);
+static_assert(kWriteState == RUZIRU_MINIPORT_WRITE_STATE);
+static_assert(kReadState == RUZIRU_MINIPORT_READ_STATE);
 
 // The status a request ends with (NT status values).
 inline constexpr uint32_t kStatusSuccess = 0;
@@ -45,25 +49,22 @@ inline constexpr uint32_t kModeSetBytes = 32;
 // The state travels as one 32-bit word, the state byte in its low byte.
 inline constexpr uint32_t kStateWordBytes = 4;
 
-// The board state byte's bits.
-inline constexpr uint8_t kStateNoMonitor = 0x01;
-inline constexpr uint8_t kStateTv50Hz = 0x02;
-inline constexpr uint8_t kStateTvAllowed = 0x04;
-inline constexpr uint8_t kStateContrast = 0x08;     // the encoder's contrast bit
-inline constexpr uint8_t kStateOutputPorts = 0x30;  // the encoder's two output-port bits
-inline constexpr uint8_t kStateModeActive = 0x80;
+// The board state byte's bits: the encoder's contrast bit (3) and output-port bits (4, 5) among
+// them.
+inline constexpr uint8_t kStateNoMonitor = RUZIRU_STATE_NO_MONITOR;
+inline constexpr uint8_t kStateTv50Hz = RUZIRU_STATE_TV_50HZ;
+inline constexpr uint8_t kStateTvAllowed = RUZIRU_STATE_TV_ALLOWED;
+inline constexpr uint8_t kStateContrast = RUZIRU_STATE_CONTRAST;
+inline constexpr uint8_t kStateOutputPorts = RUZIRU_STATE_OUTPUT_PORTS;
+inline constexpr uint8_t kStateModeActive = RUZIRU_STATE_MODE_ACTIVE;
 
 // The record of a settings request: the UTF-16 value name (NUL-terminated inside its 128
 // bytes), then for a read the capacity of the value buffer, for a write the number of data bytes
 // and the address of the data, which travels as the request's output buffer.
-inline constexpr uint32_t kValueNameBytes = 128;
-inline constexpr uint32_t kValueNameUnits = kValueNameBytes / 2;
+inline constexpr uint32_t kValueNameUnits = RUZIRU_VALUE_NAME_UNITS;
+inline constexpr uint32_t kValueNameBytes = kValueNameUnits * 2;
 
-struct ValueRequest {
-    uint16_t Name[kValueNameUnits];
-    uint32_t Size;
-    uint32_t DataAddress;
-};
+using ValueRequest = ::ValueRequest;
 
 inline constexpr uint32_t kValueRequestBytes = 136;
 inline constexpr uint32_t kValueSizeOffset = 128;

@@ -1,16 +1,22 @@
-#include "echo.h"
-
-#include <fmt/format.h>
+#include "files/echo.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
-namespace tool {
+namespace files {
 
 namespace {
 
 constexpr size_t kEchoCharacters = 60;
 constexpr size_t kLineCharacters = 400;
+
+// \x1b or \u0085: the escape a control byte or character is shown as.
+std::string Escape(const char* format, unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
 
 bool ContinuesCharacter(unsigned char c) {
     return (c & 0xC0) == 0x80;  // a UTF-8 continuation byte: part of the character before
@@ -29,13 +35,13 @@ std::string Escaped(std::string_view text, size_t limit) {
         else if (c == '\r')
             out += "\\r";
         else if (c < 0x20 || c == 0x7F)
-            out += fmt::format("\\x{:02x}", c);
+            out += Escape("\\x%02x", c);
         // The C1 controls U+0080 to U+009F (0xC2 0x80 to 0xC2 0x9F) drive a terminal as the C0
         // ones do.
         else if (c == 0xC2 && i + 1 < text.size() &&
                  static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                  static_cast<unsigned char>(text[i + 1]) <= 0x9F)
-            out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[++i]));
+            out += Escape("\\u%04x", static_cast<unsigned char>(text[++i]));
         else
             out.push_back(static_cast<char>(c));
     }
@@ -60,4 +66,4 @@ std::string OneSafeLine(std::string_view text) {
     return whole.substr(0, starts[kept]) + "…" + whole.substr(starts[starts.size() - kept]);
 }
 
-}  // namespace tool
+}  // namespace files
