@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "board/json_reports.h"
 #include "board/miniport.h"
 #include "board/register_window.h"
 #include "board/tv_encoder.h"
@@ -61,17 +62,7 @@ std::string ProgrammedText(board::Board& board) {
 }
 
 json MonitorJson(const board::MonitorReport& report) {
-    const board::DisplayTiming& t = report.timing;
-    return {{"attached", report.attached},
-            {"active", {t.h_active, t.v_active}},
-            {"total", {t.h_total, t.v_total}},
-            {"hsync", {t.h_sync_start, t.h_sync_width}},
-            {"vsync", {t.v_sync_start, t.v_sync_width}},
-            {"double_scan", t.double_scan},
-            {"pixel_clock", t.pixel_clock},
-            {"line_khz", report.line_khz()},
-            {"frame_hz", report.frame_hz()},
-            {"in_range", report.in_range}};
+    return json::parse(board::MonitorJson(report));
 }
 
 std::string MonitorText(const board::MonitorReport& report) {

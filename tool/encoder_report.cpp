@@ -4,18 +4,13 @@
 
 #include <vector>
 
+#include "board/json_reports.h"
 #include "board/tv_encoder.h"
 
 namespace tool {
 
 nlohmann::ordered_json EncoderJson(const board::TvEncoder& encoder) {
-    const auto& registers = encoder.registers();
-    return {{"present", encoder.present()},
-            {"registers", std::vector<uint32_t>(registers.begin(), registers.end())},
-            {"position", {encoder.position_x(), encoder.position_y()}},
-            {"writes", encoder.writes()},
-            {"reads", encoder.reads()},
-            {"refused_writes", encoder.refused_writes()}};
+    return nlohmann::ordered_json::parse(board::EncoderJson(encoder));
 }
 
 std::string EncoderText(const board::TvEncoder& encoder) {

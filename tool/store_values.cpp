@@ -7,12 +7,6 @@
 
 namespace tool {
 
-nlohmann::ordered_json StoreValueJson(const std::vector<uint8_t>& bytes) {
-    if (board::IsTextValue(bytes)) return std::string(bytes.begin(), bytes.end() - 1);
-    if (bytes.size() == 4) return board::NumberValue(bytes);
-    return bytes;
-}
-
 std::string StoreValueText(const std::vector<uint8_t>& bytes) {
     if (board::IsTextValue(bytes))
         return fmt::format("\"{}\"", std::string(bytes.begin(), bytes.end() - 1));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "arg_parser.h"
+#include "board/json_reports.h"
 #include "board/miniport.h"
 #include "board/register_window.h"
 #include "board/vga.h"
@@ -31,18 +32,6 @@ tool::CommandResult RunHardware(tool::Session& session) {
     const board::Vga& vga = board.vga();
     const board::RegisterWindow& window = board.window();
 
-    nlohmann::ordered_json crtc = nlohmann::ordered_json::array();
-    for (uint8_t value : vga.crtc_registers())
-        crtc.push_back(value);
-    nlohmann::ordered_json sequencer = nlohmann::ordered_json::array();
-    for (unsigned i = 0; i < kSequencerRegisters; ++i)
-        sequencer.push_back(vga.sequencer(static_cast<uint8_t>(i)));
-    nlohmann::ordered_json registers = nlohmann::ordered_json::object();
-    for (const auto& [address, value] : window.registers())
-        registers[std::to_string(address)] = value;
-    nlohmann::ordered_json pll = nlohmann::ordered_json::array();
-    for (unsigned i = 0; i < kSynthesisers; ++i)
-        pll.push_back(window.synthesiser_hz(i));
     const uint8_t state = board.miniport().state();
 
     std::string text = "CRTC\n" + ByteRows(vga.crtc_registers().data(), 256);
@@ -57,12 +46,7 @@ tool::CommandResult RunHardware(tool::Session& session) {
             window.reg(board::RegisterWindow::kSynthesiser0 + 4 * i), window.synthesiser_hz(i));
     text += fmt::format("Board state {:#04x}\n", state);
 
-    nlohmann::ordered_json json = {{"crtc", crtc},
-                                   {"sequencer", sequencer},
-                                   {"window", registers},
-                                   {"pll_hz", pll},
-                                   {"board_state", state}};
-    return {json, text, 0};
+    return {nlohmann::ordered_json::parse(board::HardwareJson(board)), text, 0};
 }
 
 tool::Invocation ParseHardware(tool::ArgParser&) {

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "arg_parser.h"
+#include "board/json_reports.h"
 #include "board/miniport.h"
 #include "command.h"
 #include "session.h"
@@ -10,14 +11,11 @@
 namespace {
 
 tool::CommandResult RunRegistry(tool::Session& session) {
-    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    const board::SettingsStore& store = session.board().miniport().store();
     std::string text;
-    for (const auto& [name, bytes] : session.board().miniport().store().values()) {
-        std::string key = tool::NameUtf8(name);
-        values[key] = tool::StoreValueJson(bytes);
-        text += fmt::format("{} = {}\n", key, tool::StoreValueText(bytes));
-    }
-    return {{{"values", values}}, text, 0};
+    for (const auto& [name, bytes] : store.values())
+        text += fmt::format("{} = {}\n", tool::NameUtf8(name), tool::StoreValueText(bytes));
+    return {nlohmann::ordered_json::parse(board::SettingsJson(store)), text, 0};
 }
 
 tool::Invocation ParseRegistry(tool::ArgParser&) {
