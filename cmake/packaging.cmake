@@ -32,10 +32,13 @@ set_target_properties(ruziru_shared PROPERTIES
 # Its headers include each other as "board/x.h" from their own directory.
 target_include_directories(ruziru_board INTERFACE $<INSTALL_INTERFACE:${RUZIRU_BOARD_INCLUDEDIR}>)
 target_compile_features(ruziru_board INTERFACE cxx_std_20)
-# The library reaches the board only through the platform functions, so the archive member that
-# defines them is linked whichever order a program names the library and the board in.
-target_link_options(ruziru_board INTERFACE "LINKER:--undefined=PortRead8")
+# The library reaches the board only through the platform functions, so the binding's three
+# archive members are linked whichever order a program names the library and the board in;
+# a member whose functions the program defines itself is not.
+target_link_options(ruziru_board_platform INTERFACE "LINKER:--undefined=PortRead8"
+  "LINKER:--undefined=EngDeviceIoControl" "LINKER:--undefined=EngMultiByteToUnicodeN")
 set_target_properties(ruziru_board PROPERTIES EXPORT_NAME board)
+set_target_properties(ruziru_board_platform PROPERTIES EXPORT_NAME board_platform)
 # The board's file layer, installed beside it: its headers are included as "files/x.h".
 target_include_directories(ruziru_files INTERFACE $<INSTALL_INTERFACE:${RUZIRU_BOARD_INCLUDEDIR}>)
 set_target_properties(ruziru_files PROPERTIES EXPORT_NAME files)
@@ -45,11 +48,13 @@ add_library(ruziru::shared ALIAS ruziru_shared)
 add_library(ruziru::board ALIAS ruziru_board)
 
 # ---- files --------------------------------------------------------------------------------
-install(TARGETS ruziru ruziru_shared ruziru_board ruziru_files EXPORT ruziruTargets
+install(TARGETS ruziru ruziru_shared ruziru_board ruziru_board_platform ruziru_files
+  EXPORT ruziruTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ruziru_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/include/ruziru/ruziru.h
+install(FILES ${CMAKE_SOURCE_DIR}/include/ruziru/ruziru.h ${CMAKE_SOURCE_DIR}/include/ruziru/platform.h
+  ${CMAKE_SOURCE_DIR}/include/ruziru/board.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ruziru)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/board/ DESTINATION ${RUZIRU_BOARD_INCLUDEDIR}/board
   FILES_MATCHING PATTERN "*.h")
