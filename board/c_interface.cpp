@@ -15,6 +15,7 @@
 #include "board/option_reading.h"
 #include "files/echo.h"
 #include "files/safe_file.h"
+#include "platform/miniport_protocol.h"
 
 struct RuziruBoard {
     explicit RuziruBoard(board::BoardOptions options) : board(std::move(options)) {}

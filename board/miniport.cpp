@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/firmware_mode_set.h"
 #include "files/little_endian.h"
+#include "platform/miniport_protocol.h"
 
 namespace board {
 

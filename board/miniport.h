@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "board/settings_store.h"
-#include "platform/miniport_protocol.h"
+#include "ruziru/board.h"
+#include "ruziru/ruziru.h"
 
 namespace board {
 
@@ -17,21 +18,23 @@ class Board;
 
 class Miniport {
   public:
-    // The protocol's codes and statuses, by the names the board's users know them by.
-    static constexpr uint32_t kSetMode = miniport::kSetMode;
-    static constexpr uint32_t kReadValue = miniport::kReadValue;
-    static constexpr uint32_t kWriteValue = miniport::kWriteValue;
-    static constexpr uint32_t kWriteState = miniport::kWriteState;
-    static constexpr uint32_t kReadState = miniport::kReadState;
+    // The protocol's codes and statuses, by the names the board's users know them by: those of
+    // the public headers, which a display driver's own miniport reads too.
+    static constexpr uint32_t kSetMode = RUZIRU_MINIPORT_SET_MODE;
+    static constexpr uint32_t kReadValue = RUZIRU_MINIPORT_READ_VALUE;
+    static constexpr uint32_t kWriteValue = RUZIRU_MINIPORT_WRITE_VALUE;
+    static constexpr uint32_t kWriteState = RUZIRU_MINIPORT_WRITE_STATE;
+    static constexpr uint32_t kReadState = RUZIRU_MINIPORT_READ_STATE;
 
-    static constexpr uint32_t kStatusSuccess = miniport::kStatusSuccess;
-    static constexpr uint32_t kStatusNotFound = miniport::kStatusNotFound;
-    static constexpr uint32_t kStatusInvalidParameter = miniport::kStatusInvalidParameter;
-    static constexpr uint32_t kStatusBufferTooSmall = miniport::kStatusBufferTooSmall;
-    static constexpr uint32_t kStatusIoDevice = miniport::kStatusIoDevice;
-    static constexpr uint32_t kStatusNotSupported = miniport::kStatusNotSupported;
+    static constexpr uint32_t kStatusSuccess = 0;
+    static constexpr uint32_t kStatusNotFound = RUZIRU_BOARD_STATUS_NOT_FOUND;
+    static constexpr uint32_t kStatusInvalidParameter = RUZIRU_BOARD_STATUS_INVALID_PARAMETER;
+    static constexpr uint32_t kStatusBufferTooSmall = RUZIRU_BOARD_STATUS_BUFFER_TOO_SMALL;
+    static constexpr uint32_t kStatusIoDevice = RUZIRU_BOARD_STATUS_IO_DEVICE;
+    static constexpr uint32_t kStatusNotSupported = RUZIRU_BOARD_STATUS_NOT_SUPPORTED;
 
-    using ModeSet = std::array<uint32_t, miniport::kModeSetBytes / 4>;
+    // A mode set's input: the library's ModeRequest, as words.
+    using ModeSet = std::array<uint32_t, sizeof(ModeRequest) / 4>;
 
     // One control request as it reached the miniport. name and size only for value requests
     // (size: the capacity of a read, the data bytes of a write).

@@ -124,8 +124,10 @@ if(RUZIRU_BUILD_TESTS)
   set(RUZIRU_CONSUMER_SETTINGS ${RUZIRU_PACKAGING_WORK}/consumer_settings.cmake)
   file(CONFIGURE OUTPUT ${RUZIRU_CONSUMER_SETTINGS} @ONLY CONTENT [[
 set(CMAKE_BUILD_TYPE "@CMAKE_BUILD_TYPE@" CACHE STRING "")
+set(CMAKE_C_COMPILER "@CMAKE_C_COMPILER@" CACHE FILEPATH "")
 set(CMAKE_CXX_COMPILER "@CMAKE_CXX_COMPILER@" CACHE FILEPATH "")
 set(CMAKE_MAKE_PROGRAM "@CMAKE_MAKE_PROGRAM@" CACHE FILEPATH "")
+set(CMAKE_C_FLAGS "@CMAKE_C_FLAGS@ @RUZIRU_CONSUMER_COMPILE_OPTIONS@" CACHE STRING "")
 set(CMAKE_CXX_FLAGS "@CMAKE_CXX_FLAGS@ @RUZIRU_CONSUMER_COMPILE_OPTIONS@" CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS "@CMAKE_EXE_LINKER_FLAGS@ @RUZIRU_CONSUMER_LINK_OPTIONS@" CACHE STRING "")
 set(CMAKE_LIBRARY_ARCHITECTURE "@CMAKE_LIBRARY_ARCHITECTURE@" CACHE STRING "")
@@ -143,15 +145,32 @@ set(CMAKE_PREFIX_PATH "@RUZIRU_PACKAGING_PREFIX@" CACHE PATH "")
     -P ${CMAKE_CURRENT_LIST_DIR}/packaging_install_test.cmake)
   set_tests_properties(packaging.install PROPERTIES FIXTURES_SETUP ruziru_installed)
 
-  foreach(link static shared pkgconfig)
-    add_test(NAME packaging.consumer.${link} COMMAND ${CMAKE_COMMAND}
-      -DLINK=${link} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/consumer
-      -DBINARY_DIR=${RUZIRU_PACKAGING_WORK}/consumer-${link}
+  # A project built against the installed tree: its name, its source, how it links, its programs.
+  function(ruziru_consumer_test name source variable link programs)
+    add_test(NAME packaging.${name} COMMAND ${CMAKE_COMMAND}
+      -DLINK=${link} -DLINK_VARIABLE=${variable} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/${source}
+      -DBINARY_DIR=${RUZIRU_PACKAGING_WORK}/${name} "-DPROGRAMS=${programs}"
       -DSETTINGS=${RUZIRU_CONSUMER_SETTINGS} -DGENERATOR=${CMAKE_GENERATOR}
-      -P ${CMAKE_CURRENT_LIST_DIR}/packaging_consumer_test.cmake)
-    set_tests_properties(packaging.consumer.${link} PROPERTIES
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/packaging_consumer_test.cmake)
+    set_tests_properties(packaging.${name} PROPERTIES
       FIXTURES_REQUIRED ruziru_installed ENVIRONMENT "${RUZIRU_PACKAGING_ENV}" TIMEOUT 300)
+  endfunction()
+  foreach(link static shared pkgconfig)
+    ruziru_consumer_test(consumer.${link} tests/consumer RUZIRU_CONSUMER_LINK ${link}
+      "ruziru_consumer;ruziru_own_platform")
   endforeach()
+  foreach(link cmake pkgconfig)
+    ruziru_consumer_test(example.${link} examples RUZIRU_EXAMPLE_LINK ${link} ruziru-driver)
+  endforeach()
+
+  # Every installed header compiles alone, with the compilers and flags of this build.
+  add_test(NAME packaging.headers COMMAND ${CMAKE_COMMAND}
+    -DPREFIX=${RUZIRU_PACKAGING_PREFIX} -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
+    -DCC=${CMAKE_C_COMPILER} -DCXX=${CMAKE_CXX_COMPILER}
+    "-DFLAGS=${CMAKE_CXX_FLAGS} ${RUZIRU_CONSUMER_COMPILE_OPTIONS}"
+    -DWORK=${RUZIRU_PACKAGING_WORK}/headers
+    -P ${CMAKE_CURRENT_LIST_DIR}/packaging_headers_test.cmake)
+  set_tests_properties(packaging.headers PROPERTIES FIXTURES_REQUIRED ruziru_installed)
 
   add_test(NAME packaging.exports COMMAND ${CMAKE_COMMAND}
     -DLIBRARY=$<TARGET_FILE:ruziru_shared> -DNM=${CMAKE_NM}
