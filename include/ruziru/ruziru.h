@@ -191,8 +191,9 @@ typedef struct ModeDescriptor {
 
 /* PropertyCall's buffer: the argument of the call is the property number. Input points to the
  * property's input record below and Output to its answer area; OutputSize is the area's size in
- * bytes, 0 for "large enough". An area smaller than the answer of an operation that answers
- * (Get, GetRange, GetStoredDefault, GetFactoryDefault) is refused with ResultOutOfRange before
+ * bytes. Properties 3 to 18 take 0 as an area large enough for every answer; property 20 needs
+ * 20 or more and refuses 0. An area smaller than the answer of an operation that answers (Get,
+ * GetRange, GetStoredDefault, GetFactoryDefault) is refused with ResultOutOfRange before
  * anything is read or written. */
 typedef struct PropertyRequest {
     void* Input;
@@ -238,7 +239,7 @@ typedef struct PositionOutput {
  * bytes written). Width, Height or BitsPerPixel 0 stand for the current request's. Set stores
  * Refresh (0: no stored rate) and needs ResolutionMask 0; Get answers the rate a mode set of
  * that mode would get now, and ResolutionMask 3, plus 4 when the mode table has TV rows of that
- * resolution. Header, Operation and Spare are copied to the answer as they came. */
+ * resolution. Header, Size, Operation, Unused and Spare are copied to the answer as they came. */
 typedef struct RefreshRateRecord {
     uint16_t Header;
     uint16_t Size;
@@ -264,9 +265,9 @@ typedef struct TuningItemInput {
     uint32_t Padding;
 } TuningItemInput;
 
-/* Property 20's answer, in an area of at least 20 bytes (OutputSize 20 or more, or 0): bytes 0-7
- * are left as they are, then the item's Id, its value (Maximum for GetRange) and 0 (Minimum for
- * GetRange). */
+/* Property 20's answer, in an area of at least 20 bytes (OutputSize 20 or more; 0 is refused):
+ * bytes 0-7 are left as they are, then the item's Id, its value (Maximum for GetRange) and 0
+ * (Minimum for GetRange). */
 typedef struct TuningItemOutput {
     uint32_t Untouched[2];
     uint32_t Id;
