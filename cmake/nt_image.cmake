@@ -46,3 +46,4 @@ set_target_properties(ruziru_dll PROPERTIES
 if(RUZIRU_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/nt_tests.cmake)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/package_nt.cmake)

@@ -104,6 +104,8 @@ foreach(pc ruziru ruziru-board)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/${pc}.pc DESTINATION ${RUZIRU_PC_DIR})
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/package_deb.cmake)
+
 # ---- tests ------------------------------------------------------------------------------------
 # They install the build into a scratch prefix and build tests/consumer against it, the way a
 # driver project would; they need the build done (`cmake --build`) before ctest runs.

@@ -11,6 +11,9 @@
 # Building the library, the board, the tool, the tests and the benchmarks.
 RUZIRU_PACKAGES_BUILD=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev
     nlohmann-json3-dev libfmt-dev libxcvt-dev help2man)
+# The release packages: dpkg-shlibdeps finds the .deb's dependencies, on the files that file(1)
+# tells are programs and shared libraries.
+RUZIRU_PACKAGES_RELEASE=(dpkg-dev file)
 # The lint stage: the format check, the include layers' check and the shell scripts' check.
 RUZIRU_PACKAGES_LINT=(clang-format python3 shellcheck)
 # Tools the tests run.

@@ -1,0 +1,12 @@
+# Writes a SHA256SUMS file in the layout sha256sum -c reads: "<hash>  <name>" a line.
+# -DOUTPUT=<the file> -DFILES=<name>=<path>;...  (name: the file's path in the package)
+set(text "")
+foreach(entry IN LISTS FILES)
+  string(FIND "${entry}" "=" at)
+  string(SUBSTRING "${entry}" 0 ${at} name)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${entry}" ${at} -1 path)
+  file(SHA256 ${path} hash)
+  string(APPEND text "${hash}  ${name}\n")
+endforeach()
+file(WRITE ${OUTPUT} "${text}")
