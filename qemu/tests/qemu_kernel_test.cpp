@@ -20,12 +20,14 @@
 #include "board_replay.h"
 #include "board_script.h"
 #include "bochs_run.h"
+#include "bounded_run.h"
 #include "comparison_report.h"
 #include "first_difference.h"
 #include "kernel_output.h"
 #include "loader/pe_image.h"
 #include "qemu_run.h"
 #include "qemu_trace.h"
+#include "sha256.h"
 
 namespace ruziru_qemu {
 // "step 3: out8 0x3d4 = 0x13"
@@ -259,6 +261,10 @@ void ExpectTheDllLoaded(const KernelOutput& output) {
     const json module = json::parse(output.module);
     EXPECT_EQ(module["bytes"], dll.size());
     EXPECT_EQ(module["crc32"], fmt::format("{:#x}", Crc32(dll)));
+    // The SHA-256 as coreutils computes it from the file.
+    const ruziru_qemu::BoundedRun sum = ruziru_qemu::RunBounded({"sha256sum", RUZIRU_QEMU_DLL}, 60);
+    ASSERT_EQ(sum.status, 0) << sum.errors;
+    EXPECT_EQ(module["sha256"], sum.output.substr(0, 64));
     ASSERT_FALSE(output.loaded.empty()) << output.refused;
     const json loaded = json::parse(output.loaded);
     EXPECT_NE(loaded["loaded"], loaded["preferred"]);
@@ -267,6 +273,25 @@ void ExpectTheDllLoaded(const KernelOutput& output) {
     EXPECT_GT(image.relocations.size(), 0u);
     EXPECT_EQ(loaded["relocations"], image.relocations.size());
     EXPECT_EQ(loaded["imports"], 2);
+}
+
+// The kernel's SHA-256 against the digests of FIPS 180-4's examples, and of the lengths around
+// a block's end, where the padding takes a second block.
+TEST(KernelSha256, GivesTheStandardsDigests) {
+    auto hex = [](const std::string& text) {
+        const auto digest = ruziru_qemu::Sha256(reinterpret_cast<const uint8_t*>(text.data()),
+                                                static_cast<uint32_t>(text.size()));
+        std::string out;
+        for (uint8_t byte : digest.bytes)
+            out += fmt::format("{:02x}", byte);
+        return out;
+    };
+    EXPECT_EQ(hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),  // 56 bytes
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(hex(std::string(64, 'a')),
+              "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
 }
 
 TEST(Machines, QemuRunsTheExactDll) {

@@ -1,6 +1,6 @@
 // The kernel of the exact DLL: takes build/nt/ruziru.dll as its one multiboot module, prints
-// the module's size and CRC-32 (for the host to hold against the file's own), loads it, and
-// runs the call script through the DLL's RUZIRU2. The port instructions sit inside the DLL, so
+// the module's size, CRC-32 and SHA-256 (for the host to hold against the file's own), loads it,
+// and runs the call script through the DLL's RUZIRU2. The port instructions sit inside the DLL, so
 // no log of the kernel's can see them; the emulator's own trace, cut at the step markers,
 // stands in for the access log.
 #include "boot.h"
@@ -8,6 +8,7 @@
 #include "image_loader.h"
 #include "machine.h"
 #include "miniport_standin.h"
+#include "sha256.h"
 
 namespace {
 
@@ -52,6 +53,15 @@ void PutName(ruziru_qemu::LineWriter& line, uint32_t address) {
     ruziru_qemu::ExitMachine(ruziru_qemu::kExitRefused);
 }
 
+// The digest as 64 hexadecimal digits, lower case.
+void PutDigest(ruziru_qemu::LineWriter& line, const ruziru_qemu::Sha256Digest& digest) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (uint8_t byte : digest.bytes) {
+        const char pair[3] = {kDigits[byte >> 4], kDigits[byte & 0xF], 0};
+        line.text(pair);
+    }
+}
+
 char g_reason[1024];
 
 }  // namespace
@@ -74,6 +84,8 @@ extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
         line.text("{\"module\":\"");
         PutName(line, module.name);
         line.text("\",\"bytes\":").number(size).text(",\"crc32\":\"0x").hex(Crc32(file, size));
+        line.text("\",\"sha256\":\"");
+        PutDigest(line, ruziru_qemu::Sha256(file, size));
         line.text("\"}");
         line.end_line();
     }
