@@ -2,6 +2,7 @@
 
 #include "platform/miniport_protocol.h"
 #include "platform/platform.h"
+#include "platform/standin/engine_text.h"
 
 namespace ruziru_qemu {
 
@@ -190,16 +191,9 @@ uint32_t PLATFORM_ENGINE_CALL EngDeviceIoControl(void* device, uint32_t code, vo
     return status;
 }
 
-// 8-bit text to UTF-16, one code unit per byte (the library's value names are ASCII); stops
-// at the output's room.
 void PLATFORM_ENGINE_CALL EngMultiByteToUnicodeN(uint16_t* output, uint32_t maxBytes,
                                                  uint32_t* bytesOut, char* input,
                                                  uint32_t inputBytes) {
-    uint32_t units = maxBytes / 2;
-    if (units > inputBytes) units = inputBytes;
-    if (output == nullptr || input == nullptr) units = 0;
-    for (uint32_t i = 0; i < units; ++i)
-        output[i] = static_cast<unsigned char>(input[i]);
-    if (bytesOut != nullptr) *bytesOut = units * 2;
+    platform_standin::MultiByteToUnicode(output, maxBytes, bytesOut, input, inputBytes);
 }
 }
