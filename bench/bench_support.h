@@ -1,16 +1,20 @@
 // What the benchmarks share: a virtual board, attached, with a TimingContext initialised on it
-// the way the display driver does it.
+// the way the display driver does it, through the library interface the tool and the tests call
+// (the built-in library, or a DLL hosted on the board).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "board/board.h"
 #include "board/miniport.h"
+#include "loader/library.h"
 #include "ruziru/ruziru.h"
 
 namespace bench_support {
@@ -26,15 +30,26 @@ inline T Opaque(T value) {
 
 class InitialisedBoard {
   public:
-    explicit InitialisedBoard(board::BoardOptions options = {})
-        : board_(std::make_unique<board::Board>(std::move(options))), attachment_(*board_) {
+    // The DLL at dll_path serves the calls, or the built-in library when none is given; throws
+    // when the DLL does not load or Initialise fails.
+    explicit InitialisedBoard(board::BoardOptions options = {},
+                              const std::optional<std::string>& dll_path = std::nullopt)
+        : board_(std::make_unique<board::Board>(std::move(options))),
+          attachment_(*board_),
+          library_(loader::OpenLibrary(dll_path)) {
         InitRecord init{0, 0, board::Board::kMiniportHandle, 0};
-        if (RUZIRU2(&context_, RuziruInitialise, 0, &init) != RuziruInitialised)
+        if (Call(RuziruInitialise, 0, &init) != RuziruInitialised)
             throw std::runtime_error("Initialise failed on the virtual board");
     }
 
     board::Board& board() { return *board_; }
     TimingContext* context() { return &context_; }
+    loader::Library& library() { return *library_; }
+
+    // RUZIRU2 on this board's context.
+    int32_t Call(uint32_t function, uint32_t argument, void* buffer) {
+        return library_->Call(&context_, function, argument, buffer);
+    }
 
     // The miniport logs every control request; a long run would fill memory with the log.
     // Cleared outside the timed region every few thousand iterations.
@@ -48,6 +63,7 @@ class InitialisedBoard {
   private:
     std::unique_ptr<board::Board> board_;
     board::Board::Attachment attachment_;
+    std::unique_ptr<loader::Library> library_;
     TimingContext context_{};
 };
 

@@ -19,7 +19,7 @@ void EnumerateModes(benchmark::State& state) {
     int32_t count = 0;
     uint64_t iteration = 0;
     for (auto _ : state) {
-        count = RUZIRU2(b.context(), RuziruEnumerateModes, size, descriptors.data());
+        count = b.Call(RuziruEnumerateModes, size, descriptors.data());
         benchmark::DoNotOptimize(std::as_const(count));
         benchmark::ClobberMemory();
         b.TrimRequestLog(state, ++iteration);

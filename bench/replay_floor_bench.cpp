@@ -79,10 +79,10 @@ void ReplayFloor(benchmark::State& state) {
     options.monitor = c.monitor;
     bench_support::InitialisedBoard b(options);
     ModeRequest request = c.request;
-    RUZIRU2(b.context(), RuziruSetMode, 0, &request);  // the same state as SetMode's later sets
+    b.Call(RuziruSetMode, 0, &request);  // the same state as SetMode's later sets
     b.board().trace().set_recording(true);
     request = c.request;
-    if (RUZIRU2(b.context(), RuziruSetMode, 0, &request) < 0) {
+    if (b.Call(RuziruSetMode, 0, &request) < 0) {
         state.SkipWithError("SetMode failed");
         return;
     }
