@@ -483,9 +483,9 @@ TEST(ToolFiles, HostileInputGetsAShortSafeMessage) {
          true},
         {"a script past its cap on stdin, as from yes",
          Nothing,
-         {{"script", "-"}, std::string(size_t{1} << 20, '\n') + "describe\n"},
+         {{"script", "-"}, std::string(size_t{64} << 20, '\n') + "describe\n"},
          2,
-         "error: cannot read the script stdin: is larger than 1048576 bytes, more than any "
+         "error: cannot read the script stdin: is larger than 67108864 bytes, more than any "
          "such file holds\n",
          [](const fs::path&, const ToolRun& run) { EXPECT_EQ(run.out, ""); }},
         {"a FIFO without a writer as the script: read at once, as empty",

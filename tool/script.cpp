@@ -23,18 +23,14 @@ namespace tool {
 
 namespace {
 
-// Scripts are written by hand or by a small generator: 1 MiB is some 50,000 lines.
-constexpr size_t kScriptLimit = size_t{1} << 20;
+// Scripts are written by hand or by a generator: 64 MiB holds some four million lines of
+// mode sets. The script is kept as read and nothing more per line (each line is parsed once to
+// check the whole script and again when it runs), so its memory is its size.
+constexpr size_t kScriptLimit = size_t{64} << 20;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-struct ScriptLine {
-    size_t number;     // from 1
-    std::string text;  // as written, without surrounding blanks
-    Invocation invocation;
-};
-
 struct ScriptArguments {
-    std::vector<ScriptLine> lines;
+    std::string source;
 };
 
 // The whole script from a file (a pipe or a FIFO too) or from stdin, without an editor's
@@ -91,42 +87,61 @@ std::optional<Invocation> ParseLine(const std::string& text, size_t number) {
     return invocation;
 }
 
-// Every line is split, its command looked up and its arguments parsed before the first one
-// runs, so that a malformed line leaves the board and the settings store untouched.
-std::vector<ScriptLine> ParseScript(std::string_view source) {
-    std::vector<ScriptLine> lines;
+// Calls visit(text, number) for every line of the script, numbered from 1.
+template <typename Visit>
+void ForEachLine(std::string_view source, Visit visit) {
     size_t number = 0;
     for (size_t start = 0; start < source.size();) {
         const size_t end = std::min(source.find('\n', start), source.size());
         const std::string text(source.substr(start, end - start));
         start = end + 1;
-        ++number;
-        try {
-            if (std::optional<Invocation> invocation = ParseLine(text, number))
-                lines.push_back({number, Trimmed(text), std::move(*invocation)});
-        } catch (const UsageError& e) {
-            throw UsageError(fmt::format("line {}: {}", number, e.what()));
-        }
+        visit(text, ++number);
     }
-    return lines;
+}
+
+// One line parsed, its errors numbered.
+std::optional<Invocation> ParseNumberedLine(const std::string& text, size_t number) {
+    try {
+        return ParseLine(text, number);
+    } catch (const UsageError& e) {
+        throw UsageError(fmt::format("line {}: {}", number, e.what()));
+    }
+}
+
+// Every line is split, its command looked up and its arguments parsed before the first one
+// runs, so that a malformed line leaves the board and the settings store untouched. Gives the
+// files the lines name, for the checks of the whole invocation.
+std::vector<FileUse> CheckScript(std::string_view source, bool& only_reads) {
+    std::vector<FileUse> files;
+    ForEachLine(source, [&](const std::string& text, size_t number) {
+        if (std::optional<Invocation> invocation = ParseNumberedLine(text, number)) {
+            files.insert(files.end(), invocation->files.begin(), invocation->files.end());
+            only_reads = only_reads && invocation->only_reads_settings;
+        }
+    });
+    return files;
 }
 
 CommandResult RunScript(Session& session, const ScriptArguments& arguments) {
     bool unsaved = false;
-    for (const ScriptLine& line : arguments.lines) {
+    ForEachLine(arguments.source, [&](const std::string& text, size_t number) {
+        // Parsed as when the script was checked, so it parses again.
+        const std::optional<Invocation> invocation = ParseNumberedLine(text, number);
+        if (!invocation) return;
+        const std::string line = Trimmed(text);
         CommandResult result;
         try {
-            result = RunInvocation(session, line.invocation, false);
+            result = RunInvocation(session, *invocation, false);
         } catch (const std::exception& e) {
-            throw UsageError(fmt::format("line {}: {}", line.number, e.what()));
+            throw UsageError(fmt::format("line {}: {}", number, e.what()));
         }
         if (session.json()) {
             // The line first, then the command's own fields in their order.
-            nlohmann::ordered_json object = {{"command", line.text}};
+            nlohmann::ordered_json object = {{"command", line}};
             if (FinalJson(result).is_object()) object.update(result.json);
             PrintJsonLine(object);
         } else {
-            fmt::print("> {}\n", OneSafeLine(line.text));
+            fmt::print("> {}\n", OneSafeLine(line));
             PrintResult(result, false);
         }
         // Output that cannot be written is lost for every later line too: stop at once.
@@ -135,7 +150,7 @@ CommandResult RunScript(Session& session, const ScriptArguments& arguments) {
         // A write that could not be saved is reported at its line; the script goes on to its
         // end, and then exits 2.
         if (ReportSaveFailures(result)) unsaved = true;
-    }
+    });
     CommandResult result;
     result.printed = true;
     result.exit_code = unsaved ? 2 : 0;
@@ -148,13 +163,11 @@ Invocation ParseScriptCommand(ArgParser& parser) {
                       "the script; none or -: standard input. One command a line, without "
                       "board options; # starts a comment");
     parser.done();
-    ScriptArguments arguments{ParseScript(ReadScript(file))};
-    std::vector<FileUse> files = {{"script", file.value_or("-"), false, 0}};
+    ScriptArguments arguments{ReadScript(file)};
     bool only_reads = true;
-    for (const ScriptLine& line : arguments.lines) {
-        files.insert(files.end(), line.invocation.files.begin(), line.invocation.files.end());
-        only_reads = only_reads && line.invocation.only_reads_settings;
-    }
+    std::vector<FileUse> files = {{"script", file.value_or("-"), false, 0}};
+    std::vector<FileUse> named = CheckScript(arguments.source, only_reads);
+    files.insert(files.end(), named.begin(), named.end());
     Invocation invocation = Invoke(std::move(arguments), RunScript);
     invocation.files = std::move(files);
     invocation.only_reads_settings = only_reads;
