@@ -1,5 +1,6 @@
 #include "timing/gtf.h"
 
+#include "base/distance.h"
 #include "timing/pll.h"
 
 namespace ruziru {
@@ -33,10 +34,6 @@ uint32_t PeriodForRate(uint32_t rateKhz) {
 // The pixel clock, in whole kHz, that fits HTotal pixels into one line period.
 uint32_t ClockForPeriod(uint32_t hTotal, uint32_t period) {
     return (hTotal * 1000000 + period / 2) / period * 1000;
-}
-
-uint32_t Distance(uint32_t a, uint32_t b) {
-    return a > b ? a - b : b - a;
 }
 
 // The formula's one 64-bit step. Kept out of line so that the compiler, knowing both operands

@@ -1,5 +1,6 @@
 #include "timing/pll.h"
 
+#include "base/distance.h"
 #include "hw/register_window.h"
 #include "timing/pll_winning_multipliers.h"
 
@@ -53,10 +54,6 @@ constexpr std::array<uint64_t, kLastM + 1> kCandidateScales = [] {
 // floor(n x reference / (2^p x M)) x 10, with shift = 35 + p.
 uint32_t CandidateFrequency(uint32_t n, unsigned shift, uint64_t scale) {
     return static_cast<uint32_t>((n * scale) >> shift) * 10;
-}
-
-uint32_t Distance(uint32_t a, uint32_t b) {
-    return a > b ? a - b : b - a;
 }
 
 // The best candidate so far: the first strictly nearest the wish.

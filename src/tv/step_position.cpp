@@ -1,5 +1,6 @@
 // StepTvPosition: the encoder moves the picture one step per pulse of its active-low step
 // lines in register 5, so a position is reached by counting pulses from a known place.
+#include "base/distance.h"
 #include "hw/delays.h"
 #include "tv/encoder_control.h"
 #include "tv/encoder_registers.h"
@@ -33,11 +34,6 @@ void Pulse(TimingContext* context, uint8_t code) {
     EncoderWrite(context, kEncoderPosition, kStepIdle);
 }
 
-// Distances are taken as unsigned differences so that no pair of positions overflows.
-uint32_t Distance(int32_t from, int32_t to) {
-    return from < to ? static_cast<uint32_t>(to) - static_cast<uint32_t>(from)
-                     : static_cast<uint32_t>(from) - static_cast<uint32_t>(to);
-}
 }  // namespace
 
 void StepTvPosition(TimingContext* context, const TvSettings& settings, uint32_t keepPosition) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arg_parser.h"
+#include "base/distance.h"
 #include "board/register_window.h"
 #include "board/synthesiser_search.h"
 #include "command.h"
@@ -31,12 +32,8 @@ uint32_t Clamp(uint32_t hz) {
     return hz;
 }
 
-uint32_t Distance(uint32_t a, uint32_t b) {
-    return a > b ? a - b : b - a;
-}
-
 double PartsPerMillion(uint32_t hz, uint32_t reference) {
-    return static_cast<double>(Distance(hz, reference)) * 1e6 / reference;
+    return static_cast<double>(ruziru::Distance(hz, reference)) * 1e6 / reference;
 }
 
 double Rounded2(double value) {
