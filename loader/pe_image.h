@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "loader/pe_reader.h"
+
 namespace loader {
 
 // A file that is not a PE32 image this reader can take; what() says why.
@@ -27,9 +29,10 @@ struct PeSection {
     uint32_t virtual_size = 0;  // what it occupies: VirtualSize, or the raw size when that is 0
     uint32_t characteristics = 0;
 
-    static constexpr uint32_t kExecute = 0x20000000;
-    static constexpr uint32_t kRead = 0x40000000;
-    static constexpr uint32_t kWrite = 0x80000000;
+    // The characteristics' bits, as the reader names them.
+    static constexpr uint32_t kExecute = pe::Section::kExecute;
+    static constexpr uint32_t kRead = pe::Section::kRead;
+    static constexpr uint32_t kWrite = pe::Section::kWrite;
 };
 
 // One imported function, by name; the loader writes its address at iat_rva. The names point into
@@ -48,10 +51,6 @@ struct PeExport {
 };
 
 struct PeImage {
-    static constexpr uint16_t kMachineI386 = 0x014C;
-    static constexpr uint16_t kRelocsStripped = 0x0001;
-    static constexpr uint16_t kDll = 0x2000;
-
     uint16_t machine = 0;
     uint16_t characteristics = 0;
     uint16_t subsystem = 0;
