@@ -101,6 +101,16 @@ TEST(TraceCompare, DelaysAreCheckedAsCounters) {
     }
 }
 
+// On the board, whose time per access is known, a counter that stands still through polls that
+// span two input clocks is a fault; at the fastest bus a delay's polls span less than one.
+TEST(TraceCompare, TheBoardsStandingCounterIsJudgedByItsBusTime) {
+    const auto standing = StepRun({ShortDelay(0x20, {0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE})});
+    const auto moving = StepRun({ShortDelay(0x20, {0xFFFE, 0xFFF0, 0xFFE2, 0xFFD4})});
+    EXPECT_EQ(Faults(ruziru_qemu::CompareRuns(standing, moving, 10)), "");
+    EXPECT_NE(Faults(ruziru_qemu::CompareRuns(standing, moving, 1000)).find("stands still"),
+              std::string::npos);
+}
+
 // Timer 2's output stays high through the first half of its square wave: read low a few
 // accesses after a count in it, it is a fault.
 TEST(TraceCompare, TheOutputBitIsHeldAgainstTheCounts) {

@@ -74,7 +74,7 @@ ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emu
 }
 
 TraceComparison CompareWithReplay(const board::BoardOptions& options, const ScriptRun& emulator) {
-    return CompareRuns(RunGivenReads(options, emulator), emulator);
+    return CompareRuns(RunGivenReads(options, emulator), emulator, options.bus_ns);
 }
 
 }  // namespace ruziru_qemu

@@ -29,6 +29,7 @@ constexpr uint8_t kBlankingBit = 0x01;       // input status 1: the wait's exit 
 // port 0x61, in the machine's own most counts per access seen in its polls, times this.
 constexpr uint32_t kGapMargin = 4;
 constexpr uint32_t kAccessesPerPoll = 3;  // the latch command and the count's two bytes
+constexpr uint64_t kInputClockNs = 838;   // 1 / 1.193182 MHz, rounded down
 
 bool IsTimerPort(uint16_t port) {
     return (port >= 0x40 && port <= 0x43) || port == kSystemControl;
@@ -188,10 +189,15 @@ struct Side {
     // stood still.
     size_t polled_delays = 0, moving_delays = 0;
     std::optional<std::pair<uint32_t, size_t>> first_standing;
+    // The virtual time of one access, where it is known (the board's): then each delay whose
+    // polls span two input clocks or more must see the counter move.
+    uint32_t ns_per_access = 0;
 };
 
 void CheckStanding(const Side& side, TraceComparison& comparison) {
-    if (side.polled_delays == 0 || side.moving_delays != 0 || !side.first_standing) return;
+    if (side.ns_per_access != 0 || side.polled_delays == 0 || side.moving_delays != 0 ||
+        !side.first_standing)
+        return;
     comparison.faults.push_back(
         {side.first_standing->first, side.first_standing->second, side.board,
          fmt::format("timer delay: the counter stands still through "
@@ -390,6 +396,18 @@ class StepComparer {
         const DelayCheck check = CheckTimerDelay(delay);
         for (const auto& [index, text] : check.faults)
             fault(side, index, "timer delay: " + text);
+        if (check.stood_still && side.ns_per_access != 0) {
+            size_t first_latched = SIZE_MAX;
+            for (const TimerReading& r : delay.readings)
+                if (r.latched && first_latched == SIZE_MAX) first_latched = r.index;
+            const uint64_t span_ns =
+                uint64_t{delay.readings.back().index - first_latched} * side.ns_per_access;
+            if (span_ns >= 2 * kInputClockNs)
+                fault(side, first,
+                      fmt::format("timer delay: the counter stands still at {:#06x} through polls "
+                                  "that span {} ns, {} input clocks",
+                                  delay.readings.back().count, span_ns, span_ns / kInputClockNs));
+        }
         if (!check.steps.empty()) {
             ++side.polled_delays;
             if (!check.stood_still) ++side.moving_delays;
@@ -475,14 +493,16 @@ size_t TraceComparison::agreeing() const {
         std::count_if(reads.begin(), reads.end(), [](const ReadComparison& r) { return r.agree; }));
 }
 
-TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator) {
+TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
+                            uint32_t board_ns_per_access) {
     TraceComparison comparison;
     const std::vector<Accesses> ours = ByStep(board);
     const std::vector<Accesses> theirs = ByStep(emulator);
     const size_t steps =
         std::max({ours.size(), theirs.size(), board.lines.size(), emulator.lines.size()});
-    Side our_side{true, {}, {}, MostCountsPerAccess(ours), {}, false, {}, {}, 0, 0, {}};
-    Side their_side{false, {}, {}, MostCountsPerAccess(theirs), {}, false, {}, {}, 0, 0, {}};
+    Side our_side{true, {}, {}, MostCountsPerAccess(ours), {}, false, {}, {},
+                  0,    0,  {}, board_ns_per_access};
+    Side their_side{false, {}, {}, MostCountsPerAccess(theirs), {}, false, {}, {}, 0, 0, {}, 0};
     static const Accesses kNone;
     for (uint32_t step = 0; step < steps; ++step) {
         StepComparer(step, step < ours.size() ? ours[step] : kNone,

@@ -98,7 +98,9 @@ struct TraceComparison {
     size_t agreeing() const;
 };
 
-TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator);
+// board_ns_per_access: the board's virtual time of one access (its bus time), 0 when unknown.
+TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
+                            uint32_t board_ns_per_access = 0);
 
 // An access as the messages give it: "out8 0x3d4 0x11", "in8 0x3d5".
 std::string DescribeAccess(const StepAccess& access);

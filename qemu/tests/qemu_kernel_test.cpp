@@ -667,6 +667,9 @@ TEST(Machines, TimerChecksFollowTheHardware) {
                   << " |\n";
     // Mode 3's output is a square wave of the reload's period: a long poll sees it change.
     EXPECT_EQ(ours["output_in_long_poll"], "changes");
+    // It changes at each reload and only there, on every machine.
+    for (const json* checks : {&ours, &qemu, &bochs})
+        EXPECT_EQ((*checks)["output_against_counts"], "follows");
     // With the gate low the count stands and the output is high (8254 data sheet, mode 3), as
     // Bochs has it; QEMU's count runs on.
     EXPECT_EQ(ours["output_with_gate_low"], 1);
