@@ -481,14 +481,38 @@ size_t Port(const Accesses& a, uint32_t step, uint16_t port, bool write, size_t 
                [&](const auto& x, uint8_t) { return x.port == port && x.write == write; });
 }
 
-// The readings of the first delay of step 1: where each count's low byte is.
-std::vector<size_t> FirstDelayCounts(const Accesses& a) {
-    const size_t start = Port(a, 1, 0x61, false);
+// The readings of a delay of step 1 (the first, or the one that `first_read_at` starts): where
+// each count's low byte is.
+std::vector<size_t> DelayCounts(const Accesses& a, size_t first_read_at) {
     std::vector<size_t> counts;
-    for (size_t i = start + 1; i < a.size() && !(a[i].port == 0x61 && !a[i].write); ++i)
+    for (size_t i = first_read_at + 1; i < a.size() && !(a[i].port == 0x61 && !a[i].write); ++i)
         if (!a[i].write && a[i].port == 0x42 && (counts.empty() || i > counts.back() + 1))
             counts.push_back(i);
     return counts;
+}
+
+std::vector<size_t> FirstDelayCounts(const Accesses& a) {
+    return DelayCounts(a, Port(a, 1, 0x61, false));
+}
+
+uint32_t Count(const Accesses& a, size_t low) {
+    return a.at(low).value | a.at(low + 1).value << 8;
+}
+
+// The counts of the delay whose counter moved least from its first reading to its second: a
+// machine's counts move by one of two neighbouring steps, and a count changed by two there
+// leaves them.
+std::vector<size_t> SlowestDelayCounts(const Accesses& a) {
+    std::vector<size_t> slowest;
+    uint32_t least = UINT32_MAX;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].write || a[i].port != 0x61) continue;
+        const std::vector<size_t> counts = DelayCounts(a, i);
+        if (counts.size() < 2) continue;
+        const uint32_t step = Count(a, counts[0]) - Count(a, counts[1]);
+        if (step < least) least = step, slowest = counts;
+    }
+    return slowest;
 }
 
 void AddToCount(Accesses& a, size_t low, int32_t by) {
@@ -510,15 +534,19 @@ struct Edit {
 const Edit kEdits[] = {
     {"TimerCountOneHigher", true, true, true,
      [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 1); }},
-    {"TimerCountTwoHigher", true, true, false,
+    // The delay's last count: the library would have polled once more.
+    {"TimerCountTwoHigherAtTheEnd", true, false, false,
      [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 2); }},
+    // Bochs's delays read two counts, one of two neighbouring steps apart: a change of two is
+    // seen where it leaves them (between them, a count two higher is one its clock gives too).
+    {"TimerCountTwoHigherInTheSlowestDelay", false, true, false,
+     [](Accesses& a) { AddToCount(a, SlowestDelayCounts(a).at(1), 2); }},
     {"TimerCountTwoHigherMidDelay", true, false, false,
      [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).at(4), 2); }},
     {"LatchedCountOfZero", true, true, false,
      [](Accesses& a) {
-         AddToCount(a, FirstDelayCounts(a).back(),
-                    -static_cast<int32_t>(a.at(FirstDelayCounts(a).back()).value |
-                                          a.at(FirstDelayCounts(a).back() + 1).value << 8));
+         const size_t last = FirstDelayCounts(a).back();
+         AddToCount(a, last, -static_cast<int32_t>(Count(a, last)));
      }},
     {"DelayPollsDoubled", true, true, false,
      [](Accesses& a) {
