@@ -140,12 +140,16 @@ int main(int argc, char** argv) {
             std::cout << "No port trace of the DLL's run (Bochs keeps none; on QEMU give its "
                          "--qemu-trace): its JSON lines only are compared.\n\n";
             const ruziru_qemu::ScriptRun board = ruziru_qemu::RunScriptOnBoard(options);
-            ruziru_qemu::ScriptRun lines_only = run;
-            ruziru_qemu::ScriptRun board_lines{board.lines, {}, {}};
-            const auto comparison = ruziru_qemu::CompareRuns(board_lines, lines_only);
-            const auto report = ruziru_qemu::ReportComparison(comparison, machine);
-            std::cout << report.text;
-            return report.holds ? 0 : 1;
+            const auto comparison =
+                ruziru_qemu::CompareRuns({board.lines, {}, {}}, {run.lines, {}, {}});
+            std::cout << fmt::format("{} of {} steps print the same result and changed words\n",
+                                     run.lines.size() - comparison.results.size(),
+                                     run.lines.size());
+            for (const auto& d : comparison.results)
+                std::cout << fmt::format("\nstep {}: results differ:\n  board {}\n  {} {}\n",
+                                         d.step, d.ours, ruziru_qemu::MachineName(machine),
+                                         d.theirs);
+            return comparison.results.empty() && run.lines.size() == board.lines.size() ? 0 : 1;
         }
         const ruziru_qemu::ComparisonReport report =
             ruziru_qemu::ReportComparison(ruziru_qemu::CompareWithReplay(options, run), machine);
