@@ -6,18 +6,12 @@
 #include "boot.h"
 #include "call_script.h"
 #include "image_loader.h"
+#include "kernel_run.h"
 #include "machine.h"
 #include "miniport_standin.h"
 #include "sha256.h"
 
 namespace {
-
-// What the board's miniport reports by default, so that both machines offer the same modes.
-constexpr uint32_t kMemorySize = 8u << 20;
-
-void Write(void*, const char* text, uint32_t length) {
-    ruziru_qemu::SerialWrite(text, length);
-}
 
 void CallBegins(void*, uint32_t step) {
     ruziru_qemu::MarkStep(step);
@@ -71,7 +65,7 @@ extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
     using ruziru_qemu::MultibootModule;
     const MultibootInfo& boot =
         ruziru_qemu::Boot(magic, info, "{\"kernel\":\"ruziru-qemu-dll\"}\n");
-    const ruziru_qemu::ScriptOutput output{nullptr, Write, CallBegins};
+    const ruziru_qemu::ScriptOutput output = ruziru_qemu::SerialOutput(CallBegins);
     if ((boot.flags & MultibootInfo::kHasModules) == 0 || boot.module_count != 1)
         Refuse(output, "the kernel takes one module: the DLL");
     const auto& module =
@@ -101,16 +95,8 @@ extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
         line.end_line();
     }
 
-    ruziru_qemu::MiniportStart(kMemorySize);
-    ruziru_qemu::MiniportPutNumber(ruziru_qemu::kTvGroupName, ruziru_qemu::kTvGroupMonitorModes);
+    ruziru_qemu::StartMiniport();
     const uint32_t steps =
         ruziru_qemu::RunCallScript(output, ruziru_qemu::kMiniportHandle, image.entry);
-    ruziru_qemu::LineWriter end(output);
-    end.text("{\"steps\":")
-        .number(steps)
-        .text(",\"mode_sets\":")
-        .number(ruziru_qemu::MiniportModeSets())
-        .text("}");
-    end.end_line();
-    ruziru_qemu::ExitMachine(ruziru_qemu::kExitDone);
+    ruziru_qemu::EndRun(output, steps);
 }

@@ -3,6 +3,7 @@
 // access log and ends the run.
 #include "boot.h"
 #include "call_script.h"
+#include "kernel_run.h"
 #include "machine.h"
 #include "miniport_standin.h"
 #include "port_log.h"
@@ -15,13 +16,6 @@ void __real_PortWrite8(uint16_t port, uint8_t value);
 
 namespace {
 
-// What the board's miniport reports by default, so that both machines offer the same modes.
-constexpr uint32_t kMemorySize = 8u << 20;
-
-void Write(void*, const char* text, uint32_t length) {
-    ruziru_qemu::SerialWrite(text, length);
-}
-
 void CallBegins(void*, uint32_t step) {
     ruziru_qemu::PortLogStep(step);
     ruziru_qemu::MarkStep(step);
@@ -31,21 +25,13 @@ void CallBegins(void*, uint32_t step) {
 
 extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
     ruziru_qemu::Boot(magic, info, "{\"kernel\":\"ruziru-qemu\"}\n");
-    ruziru_qemu::MiniportStart(kMemorySize);
-    ruziru_qemu::MiniportPutNumber(ruziru_qemu::kTvGroupName, ruziru_qemu::kTvGroupMonitorModes);
-    const ruziru_qemu::ScriptOutput output{nullptr, Write, CallBegins};
+    ruziru_qemu::StartMiniport();
+    const ruziru_qemu::ScriptOutput output = ruziru_qemu::SerialOutput(CallBegins);
     const uint32_t steps =
         ruziru_qemu::RunCallScript(output, ruziru_qemu::kMiniportHandle, RUZIRU2);
     ruziru_qemu::PortLogPrint();
     // A marker of their own, so that the emulator's trace files the checks apart.
     ruziru_qemu::MarkStep(steps);
     ruziru_qemu::RunTimerChecks(output, {__real_PortRead8, __real_PortWrite8});
-    ruziru_qemu::LineWriter end(output);
-    end.text("{\"steps\":")
-        .number(steps)
-        .text(",\"mode_sets\":")
-        .number(ruziru_qemu::MiniportModeSets())
-        .text("}");
-    end.end_line();
-    ruziru_qemu::ExitMachine(ruziru_qemu::kExitDone);
+    ruziru_qemu::EndRun(output, steps);
 }
