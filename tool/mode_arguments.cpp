@@ -34,7 +34,10 @@ ModeArguments ParseModeArguments(ArgParser& parser) {
         "TvOutput Set 1` then re-sets it as a TV\nmode (it answers 2, nothing changed, before "
         "a mode is set or for a resolution without one):\n  printf 'set 640x480x16\\nprop "
         "TvOutput Set 1\\nset 640x480x16\\n' | ruziru script\nThe 50 Hz TV family: "
-        "--number TvTimingGroup=0x10 at start, or `prop TvRate Set 2`.\n");
+        "--number TvTimingGroup=0x10 at start, or `prop TvRate Set 2`.\nA row's rate names the "
+        "row; where its timing gives another (the pixel clock held at the\nsynthesiser's "
+        "ceiling, or a read-back row's miniport timing), the report says that the rate is\na "
+        "label, and set names the rate the monitor gets.\n");
     parser.done();
 
     ModeArguments arguments{ParseMode(mode), std::nullopt};

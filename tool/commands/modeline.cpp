@@ -94,7 +94,9 @@ tool::Invocation ParseModeline(tool::ArgParser& parser) {
         "named\nafter the frame rate they give and carries no sync polarity (the library's "
         "timings have none).\nA mode of the library's GTF has its sync centred in the blanking "
         "and no vertical front porch,\nunlike what gtf(1) prints. Without --json stdout holds "
-        "the two lines only; xrandr --newmode\ntakes the second without its first word.\n\n"
+        "the two lines only; xrandr --newmode\ntakes the second without its first word. A "
+        "request matched with changes, and a row's rate that is\nonly a label, are said in "
+        "the comment.\n\n"
         "exit status: 1 when SetMode refused the mode.\n");
     parser.done();
     return tool::Invoke(tool::ParseMode(mode), RunModeline);

@@ -102,7 +102,13 @@ tool::CommandResult RunModes(tool::Session& session) {
     return {{{"result", result}, {"modes", list}}, {}, 0};
 }
 
-tool::Invocation ParseModes(tool::ArgParser&) {
+tool::Invocation ParseModes(tool::ArgParser& parser) {
+    parser.epilog(
+        "A mode marked * does not fit the video memory (less the reservation): EnumerateModes "
+        "does not\ntest the memory, and a match of it is not refused but serves another "
+        "resolution, named on the\nline, answering 1 (matched with changes). The rates are the "
+        "rows' (50 Hz rows reported as 60).\n");
+    parser.done();
     return tool::Invoke(RunModes);
 }
 

@@ -115,12 +115,15 @@ tool::Invocation ParseTv(tool::ArgParser& parser) {
     parser.positional("OP", operation, "the operation: 0 or get, 1 or set")
         .names(tool::TvOperationNames());
     parser.positional("VALUE", value, "the 16-bit value of a set (default 0)");
-    parser.epilog(std::string("codes:\n") + tool::NameRows(tool::TvCodeNames()) +
-                  "\nresult: 1 when done, 65535 (0xFFFF) when refused (the output says why: no "
-                  "encoder, no such\ncode, code 10, or a set of code 0, 2, 3 or 4). A get writes "
-                  "the result word, which reads\n52685 (0xCDCD) when untouched. A set of codes 1 "
-                  "and 5 to 9 changes the override's settings;\nthe encoder takes them only while "
-                  "the override is on (tv override set 1).\n\nexit status: 1 when refused.\n");
+    parser.epilog(
+        std::string("codes:\n") + tool::NameRows(tool::TvCodeNames()) +
+        "\nresult: 1 when done, 65535 (0xFFFF) when refused (the output says why: no "
+        "encoder, no such\ncode, code 10, or a set of code 0, 2, 3 or 4). A get writes "
+        "the result word, which reads\n52685 (0xCDCD) when untouched. A set of codes 1 "
+        "and 5 to 9 changes the override's settings;\nthe encoder takes them only while "
+        "the override is on (tv override set 1).\nA get answers the override's settings as "
+        "the library keeps them, not what the encoder\nholds; the output says where "
+        "an answer comes from.\n\nexit status: 1 when refused.\n");
     parser.done();
 
     TvControlInput input{0, parser.word16("OP", operation),
