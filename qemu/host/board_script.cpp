@@ -2,6 +2,7 @@
 
 #include "board/board.h"
 #include "call_script.h"
+#include "pc_parts_checks.h"
 #include "platform/platform.h"
 #include "timer_checks.h"
 
@@ -23,6 +24,11 @@ void WriteText(void* self, const char* text, uint32_t length) {
         out.lines.push_back(out.pending.substr(0, end));
         out.pending.erase(0, end + 1);
     }
+}
+
+// The platform has no 16-bit read: the checks' one goes to the attached board directly.
+uint16_t BoardRead16(uint16_t port) {
+    return static_cast<uint16_t>(board::Board::attached()->in(port, 16));
 }
 
 void (*g_step_hook)(uint32_t) = nullptr;
@@ -67,11 +73,13 @@ ScriptRun RunScriptOnBoard(const board::BoardOptions& options) {
         const board::PortAccess& a = recorded[i];
         run.accesses.push_back({step, a.write, a.bits, a.port, a.value});
     }
-    // The timer checks after the script, through the platform functions as the library's
-    // accesses go, but not traced: they are the machine's, not the library's.
+    // The timer checks and the PC parts' after the script, through the platform functions as
+    // the library's accesses go, but not traced: they are the machine's, not the library's.
     board.trace().set_recording(false);
     RunTimerChecks(output, {PortRead8, PortWrite8});
     if (!out.lines.empty()) run.timer_checks = out.lines.back();
+    RunPcPartsChecks(output, {PortRead8, PortWrite8, BoardRead16});
+    if (!out.lines.empty()) run.pc_parts_checks = out.lines.back();
     return run;
 }
 

@@ -72,6 +72,8 @@ KernelOutput ParseKernelOutput(const std::string& text) {
             out.module = line;
         } else if (line.starts_with("{\"timer_checks\":")) {
             out.run.timer_checks = line;
+        } else if (line.starts_with("{\"pc_parts_checks\":")) {
+            out.run.pc_parts_checks = line;
         } else if (line.starts_with("{\"loaded\":")) {
             out.loaded = line;
         } else if (line.starts_with("{\"steps\":")) {

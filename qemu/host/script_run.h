@@ -21,7 +21,8 @@ struct StepAccess {
 struct ScriptRun {
     std::vector<std::string> lines;  // the JSON line of step 0, 1, ... without its newline
     std::vector<StepAccess> accesses;
-    std::string timer_checks;  // the line of the checks after the script, when they ran
+    std::string timer_checks;       // the line of the checks after the script, when they ran
+    std::string pc_parts_checks{};  // the line of the VGA and 8254 checks after those
 };
 
 }  // namespace ruziru_qemu

@@ -206,18 +206,22 @@ TEST(Machines, QemuRunsTheLibraryToItsEnd) {
     ExpectEveryCallDocumented(qemu.output);
 }
 
+// QEMU's trace of a run without the checks after the script: they are the kernel's, not the
+// library's, and not logged; a marker of their own files them past the script's steps.
+std::vector<ruziru_qemu::StepAccess> ScriptPartOfTrace(const QemuResult& result) {
+    std::vector<ruziru_qemu::StepAccess> traced = result.trace;
+    std::erase_if(traced, [&](const ruziru_qemu::StepAccess& a) {
+        return a.step >= result.output.run.lines.size();
+    });
+    return traced;
+}
+
 // QEMU's own trace, cut at the step markers, is the kernel's access log access for access: the
 // trace can stand for the log where there is none (the DLL run).
 TEST(Machines, QemuTraceIsTheKernelsAccessLog) {
     const std::vector<ruziru_qemu::StepAccess>& logged = QemuElf().output.run.accesses;
     ASSERT_GT(logged.size(), 1000u);
-    // The timer checks after the script are the kernel's, not logged: their own marker files
-    // them past the script's steps.
-    std::vector<ruziru_qemu::StepAccess> traced = QemuElf().trace;
-    std::erase_if(traced, [](const ruziru_qemu::StepAccess& a) {
-        return a.step >= QemuElf().output.run.lines.size();
-    });
-    EXPECT_SAME_SEQUENCE(traced, logged);
+    EXPECT_SAME_SEQUENCE(ScriptPartOfTrace(QemuElf()), logged);
 }
 
 // -icount ties QEMU's clock to the instructions run: the timer reads the same every time.
@@ -442,7 +446,8 @@ TEST(Machines, TracesAgreeWithTheBoardOrAreJudged) {
     ruziru_qemu::ScriptRun dll{QemuDll().output.run.lines, QemuDll().trace, {}};
     std::erase_if(dll.accesses,
                   [&](const ruziru_qemu::StepAccess& a) { return a.step >= dll.lines.size(); });
-    EXPECT_SAME_SEQUENCE(WithoutTimer(QemuDll().trace), WithoutTimer(QemuElf().trace));
+    EXPECT_SAME_SEQUENCE(WithoutTimer(ScriptPartOfTrace(QemuDll())),
+                         WithoutTimer(ScriptPartOfTrace(QemuElf())));
     const ruziru_qemu::ComparisonReport dll_report = ruziru_qemu::ReportComparison(
         ruziru_qemu::CompareWithReplay(options, dll), ruziru_qemu::Machine::Qemu);
     EXPECT_TRUE(dll_report.holds) << dll_report.text;
@@ -708,6 +713,59 @@ TEST(Machines, TimerChecksFollowTheHardware) {
     // port 61h). Both emulators read 0 there: their port 0x61 models only the gate, the
     // speaker and bits 4 and 5.
     EXPECT_EQ(ours["bits_2_3_read_back"], "0xc");
+}
+
+}  // namespace
+
+namespace {
+
+// The VGA and 8254 checks the library never makes, on the board, QEMU and Bochs. The board must
+// answer as the VGA's and the 8254's documentation say; where the emulators differ from each
+// other, the verdict says which one the documentation supports. Printed for the document.
+TEST(Machines, PcPartsFollowTheHardware) {
+    const ruziru_qemu::ScriptRun board =
+        ruziru_qemu::RunScriptOnBoard(ruziru_qemu::QemuLikeBoard());
+    ASSERT_FALSE(board.pc_parts_checks.empty());
+    ASSERT_FALSE(QemuElf().output.run.pc_parts_checks.empty());
+    ASSERT_FALSE(BochsElf().output.run.pc_parts_checks.empty());
+    const json ours = json::parse(board.pc_parts_checks)["pc_parts_checks"];
+    const json qemu = json::parse(QemuElf().output.run.pc_parts_checks)["pc_parts_checks"];
+    const json bochs = json::parse(BochsElf().output.run.pc_parts_checks)["pc_parts_checks"];
+    // What the documentation gives for each check: an 8-bit VGA on an 8-bit bus splits a word
+    // read into the index and the data; the 8254 data sheet's read-back gives the status
+    // (output high, no null count, control word 0x36 of a square wave just loaded) before the
+    // latched count; the attribute index reads back at 0x3C0 and its data at 0x3C1, and a read
+    // of input status 1 sets the flip-flop to the index; 0x3CC reads the miscellaneous output
+    // (0x67, the text mode's, on all three); the VGA's palette DAC writes an entry after its
+    // third byte.
+    const struct {
+        const char* check;
+        json documented;
+    } checks[] = {
+        {"word_read_at_0x3d4", "index and data"},
+        {"word_read_at_0x3c4", "index and data"},
+        {"read_back_status", "0xb6"},
+        {"read_back_count", "latched"},
+        {"read_back_order", "status first"},
+        {"attribute_index_read", "0x31"},
+        {"attribute_data_read", "0x2a"},
+        {"attribute_flip_flop", "reset by 0x3da"},
+        {"misc_output_read", "0x67"},
+        {"dac_partial_write", "held until the third byte"},
+    };
+    std::cout << "| check | board | QEMU | Bochs | verdict |\n|---|---|---|---|---|\n";
+    for (const auto& c : checks) {
+        const json& b = ours[c.check];
+        const json& q = qemu[c.check];
+        const json& x = bochs[c.check];
+        const char* verdict = b == q && q == x    ? "agree"
+                              : q == x            ? "the board alone differs"
+                              : b == c.documented ? "the emulators differ; the board as documented"
+                                                  : "the board against the documentation";
+        std::cout << "| " << c.check << " | " << b << " | " << q << " | " << x << " | " << verdict
+                  << " |\n";
+        EXPECT_EQ(b, c.documented) << c.check;
+    }
 }
 
 }  // namespace

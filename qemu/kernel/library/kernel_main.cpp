@@ -6,6 +6,7 @@
 #include "kernel_run.h"
 #include "machine.h"
 #include "miniport_standin.h"
+#include "pc_parts_checks.h"
 #include "port_log.h"
 #include "timer_checks.h"
 
@@ -15,6 +16,13 @@ void __real_PortWrite8(uint16_t port, uint8_t value);
 }
 
 namespace {
+
+// The library has no 16-bit read; the checks make theirs with the instruction itself.
+uint16_t PortRead16(uint16_t port) {
+    uint16_t value;
+    __asm__ __volatile__("inw %w1, %w0" : "=a"(value) : "d"(port));
+    return value;
+}
 
 void CallBegins(void*, uint32_t step) {
     ruziru_qemu::PortLogStep(step);
@@ -33,5 +41,6 @@ extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
     // A marker of their own, so that the emulator's trace files the checks apart.
     ruziru_qemu::MarkStep(steps);
     ruziru_qemu::RunTimerChecks(output, {__real_PortRead8, __real_PortWrite8});
+    ruziru_qemu::RunPcPartsChecks(output, {__real_PortRead8, __real_PortWrite8, PortRead16});
     ruziru_qemu::EndRun(output, steps);
 }
