@@ -251,6 +251,18 @@ TEST(ToolReports, TvGetSaysItAnswersTheLibrarysSetting) {
     EXPECT_FALSE(Has(good.out, "what it holds may differ")) << good.out;
     const json sense = json::parse(RunTool({"--json", "tv", "sense", "get"}).out);
     EXPECT_TRUE(Has(sense["answer_is"], "connection sensing")) << sense;
+
+    // The same for a TV picture property's get.
+    const std::string picture =
+        "set 640x480x16@60\nprop TvBrightness Set 29\n"
+        "prop TvBrightness Get\n";
+    auto prop_nak = RunTool({"--no-monitor", "--tv-fault", "nak", "script"}, picture);
+    EXPECT_TRUE(Has(prop_nak.out,
+                    "output: 0000001d -------- -------- -------- -------- -------- "
+                    "-------- --------\nnote: the answer is the library's setting"))
+        << prop_nak.out;
+    EXPECT_TRUE(Has(prop_nak.out, "(its register 4 holds 0x00)")) << prop_nak.out;
+    EXPECT_FALSE(Has(RunTool({"--no-monitor", "script"}, picture).out, "not read from the"));
 }
 
 TEST(ToolReports, SettingsFileMemorySizeReplacedIsSaid) {

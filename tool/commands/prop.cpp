@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "arg_parser.h"
+#include "board/board.h"
+#include "board/tv_encoder.h"
 #include "command.h"
 #include "help_text.h"
 #include "names.h"
@@ -64,6 +66,24 @@ std::string PictureSetNote(const TimingContext& context, uint32_t number, uint16
     return {};
 }
 
+// What a get of a picture property answers when the encoder refused the library's writes: the
+// context's Tv, which is what the library asked for, not what the encoder holds.
+std::string PictureGetNote(board::TvEncoder& encoder, uint32_t number, uint16_t operation,
+                           int32_t result) {
+    if (!IsTvPictureProperty(number) || operation != OpGet || result != ResultDone) return {};
+    if (!encoder.present() || encoder.refused_writes() == 0) return {};
+    // The encoder register each picture property's value goes to; the position has none.
+    const int registerOf = number == 4 ? 1 : number == 8 ? 4 : number == 10 ? -1 : 8;
+    const std::string holds =
+        registerOf < 0 ? std::string()
+                       : fmt::format(" (its register {} holds {:#04x})", registerOf,
+                                     encoder.registers()[static_cast<size_t>(registerOf)]);
+    return fmt::format(
+        "note: the answer is the library's setting in the context's Tv, not read from the "
+        "encoder, which did not acknowledge {} register write{}{}\n",
+        encoder.refused_writes(), encoder.refused_writes() == 1 ? "" : "s", holds);
+}
+
 struct PropArguments {
     uint32_t number = 0;
     PropertyInput header{};
@@ -94,6 +114,7 @@ tool::CommandResult RunProp(tool::Session& session, const PropArguments& argumen
         text += word == kUntouchedWord ? std::string(" --------") : fmt::format(" {:08x}", word);
     text += "\n";
     text += PictureSetNote(*session.context(), number, header.Operation, result);
+    text += PictureGetNote(session.board().encoder(), number, header.Operation, result);
     return {{{"result", result}, {"output", output}}, text, 0};
 }
 
