@@ -21,8 +21,10 @@ struct GuardFrame {
     uint32_t return_to;     // 84
     uint32_t result;        // 88
     uint32_t mxcsr;         // 92
+    uint32_t stack_top;     // 96: the DLL's ESP before the arguments are pushed
+    uint32_t host_stack;    // 100: where host code runs during the call
 };
-static_assert(sizeof(Registers) == 40 && sizeof(GuardFrame) == 96);
+static_assert(sizeof(Registers) == 40 && sizeof(GuardFrame) == 104);
 
 }  // namespace loader
 
@@ -31,12 +33,13 @@ static_assert(sizeof(Registers) == 40 && sizeof(GuardFrame) == 96);
 extern "C" {
 __attribute__((visibility("hidden"))) loader::GuardFrame ruziru_guard_frame;
 __attribute__((visibility("hidden"))) int32_t ruziru_guarded_call(uintptr_t entry,
-                                                                  const uint32_t* arguments);
+                                                                  const uint32_t* arguments,
+                                                                  uintptr_t stack_top);
 }
 
 // After the call nothing is trusted: DS is taken from SS before memory is touched, the frame is
 // found again from the instruction pointer, and the stack pointer, the callee-saved registers
-// and the return address come back from the frame.
+// and the return address come back from the frame. The DLL's ESP starts at the stack top given.
 __asm__(R"(
     .text
     .globl ruziru_guarded_call
@@ -67,6 +70,12 @@ ruziru_guarded_call:
     movl %ss, %ebx
     movl %ebx, 36(%ecx)
     stmxcsr 92(%ecx)
+    leal -16(%esp), %ebx
+    andl $-16, %ebx
+    movl %ebx, 100(%ecx)
+    movl 12(%esp), %ebx
+    movl %ebx, 96(%ecx)
+    movl %ebx, %esp
     movl 4(%ecx), %ebx
     pushl 12(%edx)
     pushl 8(%edx)
@@ -139,7 +148,7 @@ std::string Hex(uint32_t value) {
 
 // What the call did to the convention, the likeliest mistake first.
 std::string Broken(const GuardFrame& f) {
-    const auto off = static_cast<int32_t>(f.after.esp - f.before.esp);
+    const auto off = static_cast<int32_t>(f.after.esp - f.stack_top);
     if (off != 0)
         return "RUZIRU2 returned with the stack " + std::to_string(off < 0 ? -off : off) +
                " bytes off (not __stdcall?)";
@@ -170,10 +179,15 @@ std::string Broken(const GuardFrame& f) {
 
 }  // namespace
 
-int32_t GuardedCall(uintptr_t entry, const uint32_t (&arguments)[4], std::string& broken) {
-    const int32_t result = ruziru_guarded_call(entry, arguments);
+int32_t GuardedCall(uintptr_t entry, const uint32_t (&arguments)[4], uintptr_t stack_top,
+                    std::string& broken) {
+    const int32_t result = ruziru_guarded_call(entry, arguments, static_cast<uint32_t>(stack_top));
     broken = Broken(ruziru_guard_frame);
     return result;
+}
+
+const uintptr_t* HostStackSlot() {
+    return reinterpret_cast<const uintptr_t*>(&ruziru_guard_frame.host_stack);
 }
 
 }  // namespace loader
@@ -182,8 +196,12 @@ int32_t GuardedCall(uintptr_t entry, const uint32_t (&arguments)[4], std::string
 
 namespace loader {
 
-int32_t GuardedCall(uintptr_t, const uint32_t (&)[4], std::string&) {
+int32_t GuardedCall(uintptr_t, const uint32_t (&)[4], uintptr_t, std::string&) {
     throw std::runtime_error("only the i386 build calls a hosted DLL");
+}
+
+const uintptr_t* HostStackSlot() {
+    return nullptr;
 }
 
 }  // namespace loader

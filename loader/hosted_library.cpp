@@ -18,6 +18,7 @@
 
 #include "board/board.h"
 #include "loader/call_guard.h"
+#include "loader/engine_services.h"
 #include "loader/patched_access.h"
 #include "loader/port_instruction.h"
 #include "platform/platform.h"
@@ -30,48 +31,13 @@ namespace {
 constexpr const char* kEntryName = "RUZIRU2";
 constexpr const char* kEngineModule = "win32k.sys";
 
-// The engine's calling convention on i386: the callee removes its arguments (RUZIRU2 is called
-// through loader/call_guard.h, which checks that). Code built for Windows keeps the stack 4-byte
-// aligned only, so every way back into this process realigns it.
-#define ENGINE_CALLBACK __attribute__((stdcall, force_align_arg_pointer))
-
-// The board's services, as the image imports them. A failure inside the board cannot unwind
-// through the image's frames (it has no unwind tables), so it leaves the call by the trap.
-uint32_t ENGINE_CALLBACK HostedDeviceIoControl(void* device, uint32_t code, void* input,
-                                               uint32_t input_size, void* output,
-                                               uint32_t output_size, uint32_t* returned) {
-    std::string failure;
-    try {
-        return EngDeviceIoControl(device, code, input, input_size, output, output_size, returned);
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    PortTrap::Abandon(failure);
-}
-
-void ENGINE_CALLBACK HostedMultiByteToUnicodeN(uint16_t* output, uint32_t max_bytes,
-                                               uint32_t* bytes_out, char* input,
-                                               uint32_t input_bytes) {
-    EngMultiByteToUnicodeN(output, max_bytes, bytes_out, input, input_bytes);
-}
-
-struct Service {
-    const char* name;
-    void* address;
-};
-const Service kServices[] = {
-    {"EngDeviceIoControl", reinterpret_cast<void*>(&HostedDeviceIoControl)},
-    {"EngMultiByteToUnicodeN", reinterpret_cast<void*>(&HostedMultiByteToUnicodeN)},
-};
-
 bool SameName(std::string_view a, const char* b) {
     return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
 void* ServiceFor(const PeImport& import, const std::string& path) {
     if (SameName(import.module, kEngineModule) && !import.name.empty())
-        for (const Service& s : kServices)
-            if (import.name == s.name) return s.address;
+        if (void* entry = EngineServiceEntry(import.name)) return entry;
     const std::string what = import.name.empty() ? "ordinal " + std::to_string(import.ordinal)
                                                  : "'" + std::string(import.name) + "'";
     throw std::runtime_error(path + ": imports " + what + " from " + std::string(import.module) +
@@ -141,7 +107,7 @@ uintptr_t MapAwayFrom(uint32_t preferred, size_t size) {
 const bool HostedLibrary::kSupported = true;
 
 std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, PortSites sites,
-                                                   PortBus* bus) {
+                                                   PortBus* bus, size_t stack_bytes) {
     if (loaded_ != nullptr) throw std::logic_error("a library is hosted already");
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     PeImage pe = PeImage::Read(path);
@@ -185,6 +151,9 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
                             library->base_ + s.virtual_address + s.virtual_size, protection});
             code_spans.push_back({s.virtual_address, s.virtual_size});
         }
+        if ((protection & PROT_WRITE) != 0)
+            library->writable_.push_back(
+                {library->base_ + s.virtual_address, library->base_ + s.virtual_address + length});
     }
     library->entry_ = library->base_ + pe.FindExport(kEntryName)->rva;
     PortBus& port_bus = bus != nullptr ? *bus : g_attached_board;
@@ -194,8 +163,10 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
             port_bus, library->base_,
             BranchLandings(pe.image.data(), pe.image.size(), pe.image_base, code_spans,
                            pe.relocations));
-    library->trap_ = std::make_unique<PortTrap>(library->base_, library->base_ + library->size_,
-                                                std::move(code), port_bus, std::move(patcher));
+    library->stack_ = std::make_unique<CallStack>(stack_bytes);
+    library->trap_ =
+        std::make_unique<PortTrap>(library->base_, library->base_ + library->size_, std::move(code),
+                                   port_bus, std::move(patcher), *library->stack_);
     loaded_ = library.get();
     return library;
 }
@@ -213,17 +184,21 @@ int32_t HostedLibrary::Call(TimingContext* context, uint32_t function, uint32_t 
                                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer))};
     std::string broken;
     int32_t result;
+    stack_->Paint();
     try {
-        result = trap_->Run([&] { return GuardedCall(entry_, arguments, broken); });
+        result = trap_->Run([&] { return GuardedCall(entry_, arguments, stack_->top(), broken); });
     } catch (const std::runtime_error& e) {
+        deepest_stack_ = std::max(deepest_stack_, stack_->Used());
         throw std::runtime_error(path_ + ": " + e.what());
     }
+    deepest_stack_ = std::max(deepest_stack_, stack_->Used());
     if (!broken.empty()) throw std::runtime_error(path_ + ": " + broken);
     // A display driver allocates the context from its own pool, a few pages at most.
-    if (function == RuziruGetContextSize && result > static_cast<int32_t>(kMaxContextSize))
+    // A size: unsigned, so that 2^31 is not taken for a negative number below any record.
+    if (function == RuziruGetContextSize && static_cast<uint32_t>(result) > kMaxContextSize)
         throw std::runtime_error(path_ + ": RUZIRU2 asks for a context of " +
-                                 std::to_string(result) + " bytes, more than the " +
-                                 std::to_string(kMaxContextSize / 1024) +
+                                 std::to_string(static_cast<uint32_t>(result)) +
+                                 " bytes, more than the " + std::to_string(kMaxContextSize / 1024) +
                                  " KiB a display driver allocates");
     return result;
 }
@@ -245,6 +220,29 @@ bool HostedLibrary::Contains(const void* address, size_t size) const {
     return at >= base_ && size <= size_ && at - base_ <= size_ - size;
 }
 
+bool HostedLibrary::MayWrite(const void* address, size_t size) const {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    if (stack_->Holds(at, size)) return true;
+    for (const Range& r : writable_)
+        if (at >= r.begin && size <= r.end - r.begin && at - r.begin <= r.end - r.begin - size)
+            return true;
+    return false;
+}
+
+bool HostedLibrary::MayRead(const void* address, size_t size) const {
+    return Contains(address, size) || stack_->Holds(reinterpret_cast<uintptr_t>(address), size);
+}
+
+size_t HostedLibrary::TakeDeepestStackUse() {
+    const size_t deepest = deepest_stack_;
+    deepest_stack_ = 0;
+    return deepest;
+}
+
+size_t HostedLibrary::stack_bytes() const {
+    return stack_->bytes();
+}
+
 }  // namespace loader
 
 #else
@@ -253,7 +251,8 @@ namespace loader {
 
 const bool HostedLibrary::kSupported = false;
 
-std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, PortSites, PortBus*) {
+std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, PortSites, PortBus*,
+                                                   size_t) {
     throw std::runtime_error(path + ": only the i386 build can host the library's DLL");
 }
 HostedLibrary::~HostedLibrary() = default;
@@ -262,6 +261,18 @@ int32_t HostedLibrary::Call(TimingContext*, uint32_t, uint32_t, void*) {
 }
 bool HostedLibrary::Contains(const void*, size_t) const {
     return false;
+}
+bool HostedLibrary::MayWrite(const void*, size_t) const {
+    return false;
+}
+bool HostedLibrary::MayRead(const void*, size_t) const {
+    return false;
+}
+size_t HostedLibrary::TakeDeepestStackUse() {
+    return 0;
+}
+size_t HostedLibrary::stack_bytes() const {
+    return 0;
 }
 uint64_t HostedLibrary::trapped_accesses() const {
     return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/call_stack.h"
 #include "loader/port_bus.h"
 #include "loader/port_trap.h"
 
@@ -33,10 +34,12 @@ class HostedLibrary {
     // Loads the DLL at path. Throws std::runtime_error naming the file and the reason when it
     // is not such an image (truncated, for another machine, imports the loader does not
     // provide, no RUZIRU2) or when this build cannot host it; nothing of it has run then.
-    // The image's port accesses go to `bus`, or to the attached board when it is null.
+    // The image's port accesses go to `bus`, or to the attached board when it is null. RUZIRU2
+    // runs on a stack of stack_bytes (a multiple of 4 KiB, CallStack's bounds).
     static std::unique_ptr<HostedLibrary> Load(const std::string& path,
                                                PortSites sites = DefaultPortSites(),
-                                               PortBus* bus = nullptr);
+                                               PortBus* bus = nullptr,
+                                               size_t stack_bytes = CallStack::kDefaultBytes);
     ~HostedLibrary();
     HostedLibrary(const HostedLibrary&) = delete;
     HostedLibrary& operator=(const HostedLibrary&) = delete;
@@ -44,10 +47,11 @@ class HostedLibrary {
     // The largest context the tool allocates for a DLL: what a display driver would.
     static constexpr uint32_t kMaxContextSize = 64 * 1024;
 
-    // RUZIRU2 of the image. A fault in it that is not a port access throws std::runtime_error
-    // naming the offset in the image; so does a return that broke the calling convention (the
-    // stack pointer, a callee-saved or segment register, the direction flag), and a context
-    // size above kMaxContextSize.
+    // RUZIRU2 of the image, on the DLL's own stack. A fault in it that is not a port access
+    // throws std::runtime_error naming the offset in the image (and saying so when it ran out
+    // of stack, or wrote above its top); so does a return that broke the calling convention
+    // (the stack pointer, a callee-saved or segment register, the direction flag), a service
+    // called with memory the DLL may not hand it, and a context size above kMaxContextSize.
     int32_t Call(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);
 
     // Host time after which a call that has not returned is ended with an error (20 s unless
@@ -58,6 +62,15 @@ class HostedLibrary {
     static const HostedLibrary* loaded() { return loaded_; }
     // Whether [address, address + size) lies inside the mapped image.
     bool Contains(const void* address, size_t size) const;
+    // Whether the DLL may hand a service [address, address + size) to write: inside one of its
+    // writable sections or on its stack; to read: inside its image or on its stack.
+    bool MayWrite(const void* address, size_t size) const;
+    bool MayRead(const void* address, size_t size) const;
+
+    // The deepest stack a call used since the last time this was asked (bytes from the stack's
+    // top), or 0 when no call ran since.
+    size_t TakeDeepestStackUse();
+    size_t stack_bytes() const;
     uintptr_t base() const { return base_; }
     uint32_t preferred_base() const { return preferred_base_; }
     size_t size() const { return size_; }
@@ -80,6 +93,12 @@ class HostedLibrary {
     size_t size_ = 0;
     uint32_t preferred_base_ = 0;
     uintptr_t entry_ = 0;
+    struct Range {
+        uintptr_t begin, end;
+    };
+    std::vector<Range> writable_;
+    std::unique_ptr<CallStack> stack_;
+    size_t deepest_stack_ = 0;
     std::unique_ptr<PortTrap> trap_;
     static inline const HostedLibrary* loaded_ = nullptr;
 };

@@ -24,6 +24,7 @@ class HostedDll final : public Library {
         return dll_->Call(context, function, argument, buffer);
     }
     const HostedLibrary* hosted() const override { return dll_.get(); }
+    std::optional<size_t> TakeDeepestStackUse() override { return dll_->TakeDeepestStackUse(); }
 
   private:
     std::unique_ptr<HostedLibrary> dll_;
@@ -31,9 +32,12 @@ class HostedDll final : public Library {
 
 }  // namespace
 
-std::unique_ptr<Library> OpenLibrary(const std::optional<std::string>& dll_path) {
+std::unique_ptr<Library> OpenLibrary(const std::optional<std::string>& dll_path,
+                                     size_t stack_bytes) {
     if (!dll_path) return std::make_unique<BuiltInLibrary>();
-    return std::make_unique<HostedDll>(HostedLibrary::Load(*dll_path));
+    return std::make_unique<HostedDll>(
+        HostedLibrary::Load(*dll_path, HostedLibrary::DefaultPortSites(), nullptr,
+                            stack_bytes != 0 ? stack_bytes : CallStack::kDefaultBytes));
 }
 
 }  // namespace loader

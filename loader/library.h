@@ -3,6 +3,7 @@
 // same records and reach the board attached to the process; only the DLL has to be loaded first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,10 +25,15 @@ class Library {
                          void* buffer) = 0;
     // The hosted image behind the calls, or nullptr for the built-in library.
     virtual const HostedLibrary* hosted() const { return nullptr; }
+    // The hosted DLL's deepest stack use since the last time this was asked (0: no call since);
+    // nothing for the built-in library, which runs on the caller's stack.
+    virtual std::optional<size_t> TakeDeepestStackUse() { return std::nullopt; }
 };
 
-// The DLL at dll_path, loaded as HostedLibrary::Load loads it (and throwing as it throws), or
-// the built-in library when no path is given.
-std::unique_ptr<Library> OpenLibrary(const std::optional<std::string>& dll_path);
+// The DLL at dll_path, loaded as HostedLibrary::Load loads it (and throwing as it throws) with a
+// stack of stack_bytes for its calls (0: the default), or the built-in library when no path is
+// given.
+std::unique_ptr<Library> OpenLibrary(const std::optional<std::string>& dll_path,
+                                     size_t stack_bytes = 0);
 
 }  // namespace loader

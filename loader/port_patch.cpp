@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "loader/call_guard.h"
 #include "loader/patched_access.h"
 #include "loader/port_trap.h"
 
@@ -127,12 +128,13 @@ uint32_t Relative(const uint8_t* after, uintptr_t target) {
     return static_cast<uint32_t>(target - reinterpret_cast<uintptr_t>(after));
 }
 
-// The image's code keeps the stack 4-byte aligned only, and the C++ code wants 16: the thunk
-// keeps ECX and EDX, clears the direction flag for the C++ code, aligns the stack under EBP and
-// calls the bus's access with the bus in ECX and, for an instruction with an immediate port,
-// the port in EDX.
-// cld; push ecx; push edx; [mov edx,port]; push ebp; mov ebp,esp; and esp,-16; mov ecx,bus;
-// call access; mov esp,ebp; pop ebp; pop edx; pop ecx; ret or ret imm16.
+// The image runs on a stack of a kernel thread's size, 4-byte aligned only; the C++ code runs on
+// the host's stack, 16-byte aligned (loader/call_guard.h): the thunk keeps ECX and EDX, clears
+// the direction flag for the C++ code, switches to the host's stack under EBP and calls the
+// bus's access with the bus in ECX and, for an instruction with an immediate port, the port in
+// EDX.
+// cld; push ecx; push edx; [mov edx,port]; push ebp; mov ebp,esp; mov esp,[host stack];
+// mov ecx,bus; call access; mov esp,ebp; pop ebp; pop edx; pop ecx; ret or ret imm16.
 // The flags are not kept: every patched site ends its function (in/out, then ret), and under
 // the i386 calling convention a caller keeps nothing in the flags across a call and finds the
 // direction flag clear after it, as the thunk leaves it.
@@ -145,7 +147,9 @@ void WriteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bu
         *out++ = 0xBA;
         Put32(out, p.immediate_port);
     }
-    Put(out, {0x55, 0x89, 0xE5, 0x83, 0xE4, 0xF0, 0xB9});
+    Put(out, {0x55, 0x89, 0xE5, 0x8B, 0x25});
+    Put32(out, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostStackSlot())));
+    *out++ = 0xB9;
     Put32(out, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&bus)));
     *out++ = 0xE8;
     Put32(out, Relative(out + 4, AccessFor(access, p)));

@@ -29,6 +29,8 @@ const CodeRegion* g_code = nullptr;
 size_t g_code_count = 0;
 PortBus* g_bus = nullptr;
 PortPatcher* g_patcher = nullptr;
+const CallStack* g_stack = nullptr;
+char g_stack_ran_out[128];
 uint64_t g_trapped = 0;
 sigjmp_buf* g_jump = nullptr;
 char g_reason[512];
@@ -147,9 +149,14 @@ __attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int si
         return;
     }
     const uintptr_t instruction = FaultingInstruction(signal, at);
-    const char* what = StackRanOut(signal, info, context->uc_mcontext)
-                           ? "SIGSEGV, the stack ran out: a recursion without end?"
-                           : Describe(signal);
+    const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+    const char* what = Describe(signal);
+    if (signal == SIGSEGV && g_stack->InGuardBelow(address))
+        what = g_stack_ran_out;
+    else if (signal == SIGSEGV && g_stack->InGuardAbove(address))
+        what = "SIGSEGV, a write above the top of RUZIRU2's stack, into its caller's frame";
+    else if (StackRanOut(signal, info, context->uc_mcontext))
+        what = "SIGSEGV, the stack ran out: a recursion without end?";
     if (instruction >= g_begin && instruction < g_end)
         std::snprintf(g_reason, sizeof g_reason,
                       "the library faulted at offset %#x of its image (%s)",
@@ -183,9 +190,14 @@ __attribute__((force_align_arg_pointer, no_stack_protector)) void OnAlarm(int, s
 }  // namespace
 
 PortTrap::PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code, PortBus& bus,
-                   std::unique_ptr<PortPatcher> patcher)
+                   std::unique_ptr<PortPatcher> patcher, const CallStack& call_stack)
     : code_(std::move(code)), patcher_(std::move(patcher)) {
     if (g_end != 0) throw std::logic_error("one hosted image at a time");
+    g_stack = &call_stack;
+    std::snprintf(g_stack_ran_out, sizeof g_stack_ran_out,
+                  "SIGSEGV, the stack ran out: RUZIRU2 needs more than its %zu bytes (a recursion "
+                  "without end?)",
+                  call_stack.bytes());
     signal_stack_ = std::make_unique<char[]>(kSignalStackSize);
     stack_t stack{};
     stack.ss_sp = signal_stack_.get();
@@ -224,6 +236,7 @@ PortTrap::~PortTrap() {
     g_code_count = 0;
     g_bus = nullptr;
     g_patcher = nullptr;
+    g_stack = nullptr;
 }
 
 uint64_t PortTrap::trapped_accesses() const {
@@ -251,9 +264,9 @@ void PortTrap::Abandoned(sigjmp_buf* outer) {
     throw std::runtime_error(g_reason);
 }
 
-void PortTrap::Abandon(const std::string& reason) {
+void PortTrap::Abandon(const char* reason) {
     if (g_jump == nullptr) throw std::runtime_error(reason);
-    std::snprintf(g_reason, sizeof g_reason, "%s", reason.c_str());
+    std::snprintf(g_reason, sizeof g_reason, "%s", reason);
     Leave();
 }
 
@@ -265,7 +278,7 @@ namespace loader {
 
 // No build but the i386 one runs the image's code.
 PortTrap::PortTrap(uintptr_t, uintptr_t, std::vector<CodeRegion>, PortBus&,
-                   std::unique_ptr<PortPatcher>) {
+                   std::unique_ptr<PortPatcher>, const CallStack&) {
     throw std::runtime_error("port instructions are trapped only in the i386 build");
 }
 PortTrap::~PortTrap() = default;
@@ -280,7 +293,7 @@ void PortTrap::Disarm(sigjmp_buf*) {}
 void PortTrap::Abandoned(sigjmp_buf*) {
     throw std::runtime_error("port instructions are trapped only in the i386 build");
 }
-void PortTrap::Abandon(const std::string& reason) {
+void PortTrap::Abandon(const char* reason) {
     throw std::runtime_error(reason);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/call_stack.h"
 #include "loader/port_bus.h"
 #include "loader/port_patch.h"
 
@@ -23,9 +24,10 @@ class PortTrap {
     // Routes faults in [begin, end), the mapped image, while calls run through Run(). Port
     // instructions are decoded only inside `code`, the image's executable sections. With a
     // patcher, a site it can rewrite is rewritten on its first access; without, every access
-    // is trapped.
+    // is trapped. A fault in the guards of `stack`, the stack the image's calls run on, is
+    // reported as running out of it, or as writing above it.
     PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code, PortBus& bus,
-             std::unique_ptr<PortPatcher> patcher);
+             std::unique_ptr<PortPatcher> patcher, const CallStack& stack);
     ~PortTrap();
     PortTrap(const PortTrap&) = delete;
     PortTrap& operator=(const PortTrap&) = delete;
@@ -46,8 +48,9 @@ class PortTrap {
     static constexpr unsigned kDefaultLimitMs = 20000;
     void set_limit_ms(unsigned ms);
 
-    // From a service the image called into: leaves the running call with this error.
-    [[noreturn]] static void Abandon(const std::string& reason);
+    // From a service the image called into: leaves the running call with this error. The
+    // caller must hold no object with a destructor: the jump out runs none.
+    [[noreturn]] static void Abandon(const char* reason);
 
     // The port instructions that faulted (each patched site once, on its first access), and the
     // sites patched, since the trap was set.

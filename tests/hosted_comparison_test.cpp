@@ -1,17 +1,20 @@
 // The nt build's ruziru.dll against the built-in library: the same scripts run on the same
 // boards both ways must give the same bytes: every JSON line (results, records, the context,
-// the registers, the encoder, cost), the exit status and stderr, and the files the board writes
-// (the settings file, the port trace, the bus waveform). The DLL's port sites are patched to
-// thunks, as the tool does by default; one board runs with the trap alone, where each access
-// costs microseconds.
+// the registers, the encoder, cost; the DLL's stack use aside), the exit status and stderr, and the
+// files the board writes (the settings file, the port trace, the bus waveform). The DLL's port
+// sites are patched to thunks, as the tool does by default; one board runs with the trap alone,
+// where each access costs microseconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "first_difference.h"
+#include "loader/call_stack.h"
 #include "tool_support.h"
 
 namespace {
@@ -155,10 +158,21 @@ TEST_P(HostedComparison, SameBytesBothWays) {
     const Board& board = GetParam();
     const std::string script = board.script();
     const Outcome built_in = RunBoard(board, script, false);
-    const Outcome hosted = RunBoard(board, script, true);
+    Outcome hosted = RunBoard(board, script, true);
     ASSERT_EQ(built_in.run.status, 0) << built_in.run.err;
     EXPECT_EQ(hosted.run.status, built_in.run.status) << hosted.run.err;
     EXPECT_EQ(hosted.run.err, built_in.run.err);
+    // Each line of a command that called the DLL says how deep its stack went, within the
+    // stack a kernel thread has; apart from that key, the same bytes.
+    const std::regex stack_key(",\"dll_stack_bytes\":([0-9]+)");
+    size_t deepest = 0;
+    for (std::sregex_iterator it(hosted.run.out.begin(), hosted.run.out.end(), stack_key), end;
+         it != end; ++it)
+        deepest = std::max<size_t>(deepest, std::stoul((*it)[1].str()));
+    EXPECT_GT(deepest, 0u);
+    EXPECT_LE(deepest, loader::CallStack::kDefaultBytes);
+    RecordProperty("dll_stack_bytes", static_cast<int>(deepest));
+    hosted.run.out = std::regex_replace(hosted.run.out, stack_key, "");
     // Line by line, so that a difference names its command.
     const auto expected = built_in.run.Lines();
     const auto actual = hosted.run.Lines();

@@ -27,6 +27,12 @@ constexpr uint32_t kRelocatedRead = 0x200;
 constexpr uint32_t kServices = 0x201;
 constexpr uint32_t kFlagsAcrossPort = 0x202;
 constexpr uint32_t kBranchIntoSite = 0x203;
+constexpr uint32_t kOversizedConversion = 0x204;
+constexpr uint32_t kStateIntoConstant = 0x205;
+constexpr uint32_t kWriteValueDirectionSet = 0x206;
+constexpr uint32_t kWritesAboveItsStack = 0x40A;
+constexpr uint32_t kFrameOf10000Bytes = 0x40B;
+constexpr const char* kDevice = "0x4D500001";  // the miniport's handle
 constexpr uint32_t kFaults = 0x300;
 constexpr uint32_t kPreset = 0x12345678;  // eax before each `in` of the probe
 
@@ -208,7 +214,11 @@ TEST(HostedLibrary, ABrokenCallingConventionIsReported) {
         {0x402, "RUZIRU2 returned with EBP changed (a register the callee must keep)"},
         {0x403, "RUZIRU2 returned with the direction flag set"},
         {0x404, "RUZIRU2 returned with GS changed from "},
-        {0x406, "the stack ran out: a recursion without end?"},
+        {0x406,
+         "the stack ran out: RUZIRU2 needs more than its 12288 bytes (a recursion "
+         "without end?)"},
+        {kWritesAboveItsStack,
+         "(SIGSEGV, a write above the top of RUZIRU2's stack, into its caller's frame)"},
         {0x408, "the library faulted at offset "},  // with GS cleared first
     };
     for (const Case& c : cases) {
@@ -216,6 +226,105 @@ TEST(HostedLibrary, ABrokenCallingConventionIsReported) {
         auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
                            "call " + std::to_string(c.function) + " 0\ncall 0x106 0x000503C4\n");
         ExpectOneErrorLine(run, c.message);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// RUZIRU2 runs on a stack of a kernel thread's size; each call's line says how deep it went
+// (its arguments and return address included), and a frame larger than the stack ends the
+// command with the stack's size.
+TEST(HostedLibrary, EachCallSaysHowMuchOfItsOwnStackItUsed) {
+    SKIP_WITHOUT_PROBE();
+    const std::string script = "call " + std::to_string(kFrameOf10000Bytes) + " 0\ncall 0 0\n";
+    auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"}, script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["dll_stack_bytes"], 10000 + 4 + 16);
+    EXPECT_GT(lines[1]["dll_stack_bytes"], 4 + 16) << "a C function's frame under RUZIRU2's";
+    EXPECT_LT(lines[1]["dll_stack_bytes"], 256);
+    EXPECT_FALSE(RunTool({"--json", "call", "0", "0"}).Lines().at(0).contains("dll_stack_bytes"))
+        << "the built-in library runs on the tool's own stack";
+
+    auto small = RunTool(
+        {"--library", RUZIRU_TRAP_PROBE, "--library-stack", "8K", "--json", "script"}, script);
+    ExpectOneErrorLine(small, "the stack ran out: RUZIRU2 needs more than its 8192 bytes");
+    EXPECT_TRUE(small.out.empty()) << small.out;
+    auto large = RunTool(
+        {"--library", RUZIRU_TRAP_PROBE, "--library-stack", "16K", "--json", "script"}, script);
+    EXPECT_EQ(large.status, 0) << large.err;
+}
+
+TEST(HostedLibrary, TheStackSizeIsAMultipleOf4KFrom4KTo1M) {
+    SKIP_WITHOUT_PROBE();
+    for (const char* size : {"0", "4095", "6K", "2M", "1025K", "-4K"}) {
+        SCOPED_TRACE(size);
+        tool_support::ExpectUsageError(
+            RunTool({"--library", RUZIRU_TRAP_PROBE, "--library-stack", size, "call", "0", "0"}),
+            "--library-stack");
+    }
+    tool_support::ExpectUsageError(RunTool({"--library-stack", "12K", "call", "0", "0"}),
+                                   "--library-stack: only with --library");
+    for (const char* size : {"4K", "4096", "1M"})
+        EXPECT_EQ(
+            RunTool({"--library", RUZIRU_TRAP_PROBE, "--library-stack", size, "call", "0", "0"})
+                .status,
+            0)
+            << size;
+}
+
+// A service writes only where the DLL may write (its writable sections, its stack): a
+// conversion that would run far past the stack buffer it names, and a state read into the
+// DLL's constants, end the command with what was asked; nothing of the tool's is written.
+TEST(HostedLibrary, AServiceAskedToWriteWhereTheDllMayNotIsRefused) {
+    SKIP_WITHOUT_PROBE();
+    struct Case {
+        uint32_t function;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kOversizedConversion,
+         "RUZIRU2 passed EngMultiByteToUnicodeN an output of 2147483646 bytes at "},
+        {kStateIntoConstant, "RUZIRU2 passed EngDeviceIoControl an output of 4 bytes at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
+                           "call " + std::to_string(c.function) + " " + kDevice + "\ncall 0 0\n");
+        ExpectOneErrorLine(run, c.message);
+        EXPECT_NE(run.err.find("which is not memory the DLL may write"), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// A service entered with the direction flag set runs as with it clear: the 64-byte settings
+// write lands in the store, byte for byte.
+TEST(HostedLibrary, AServiceClearsTheDirectionFlag) {
+    SKIP_WITHOUT_PROBE();
+    ScratchDir dir;
+    auto run =
+        RunTool({"--library", RUZIRU_TRAP_PROBE, "--registry", (dir / "s.reg").string(), "--json",
+                 "script"},
+                "call " + std::to_string(kWriteValueDirectionSet) + " " + kDevice + "\nregistry\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["result"], 0);
+    std::vector<int> bytes(64);
+    for (int i = 0; i < 64; ++i)
+        bytes[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(lines[1]["values"]["ProbeValue"], bytes);
+}
+
+// A DLL that answers a count of modes no adapter has (2,000,000) is refused with the count; the
+// tool sizes nothing by it.
+TEST(HostedLibrary, AModeCountBeyondTheBoundIsRefused) {
+    SKIP_WITHOUT_PROBE();
+    for (const char* command : {"modes", "demo"}) {
+        SCOPED_TRACE(command);
+        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", command});
+        ExpectOneErrorLine(run, "EnumerateModes reports 2000000 modes, more than the ");
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
 }
@@ -331,18 +440,26 @@ TEST(HostedLibrary, FilesThatAreNoSuchImageAreRefused) {
 }
 
 // A DLL that asks for more context than a display driver would allocate is refused before
-// anything else runs (the probe's GetContextSize, mov eax,228, made 65537).
+// anything else runs (the probe's GetContextSize, mov eax,228, made 65537, or 2^31, which as a
+// signed number is below any record).
 TEST(HostedLibrary, AContextLargerThanADriverAllocatesIsRefused) {
     SKIP_WITHOUT_PROBE();
-    ScratchDir dir;
-    WriteFile(dir / "large.dll",
-              Patched(ReadFile(RUZIRU_TRAP_PROBE), std::string("\xB8\xE4\x00\x00\x00", 5),
-                      std::string("\xB8\x01\x00\x01\x00", 5)));
-    auto run = RunTool({"--library", (dir / "large.dll").string(), "--json", "call", "0", "0"});
-    ExpectOneErrorLine(run,
-                       "RUZIRU2 asks for a context of 65537 bytes, more than the 64 KiB a "
-                       "display driver allocates");
-    EXPECT_TRUE(run.out.empty()) << run.out;
+    struct Case {
+        std::string mov_eax;
+        const char* bytes;  // as the message says them: unsigned
+    };
+    const Case cases[] = {{std::string("\xB8\x01\x00\x01\x00", 5), "65537"},
+                          {std::string("\xB8\x00\x00\x00\x80", 5), "2147483648"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ScratchDir dir;
+        WriteFile(dir / "large.dll", Patched(ReadFile(RUZIRU_TRAP_PROBE),
+                                             std::string("\xB8\xE4\x00\x00\x00", 5), c.mov_eax));
+        auto run = RunTool({"--library", (dir / "large.dll").string(), "--json", "call", "0", "0"});
+        ExpectOneErrorLine(run, std::string("RUZIRU2 asks for a context of ") + c.bytes +
+                                    " bytes, more than the 64 KiB a display driver allocates");
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
 }
 
 // The 64-bit build cannot run the image's code: the option itself is refused.

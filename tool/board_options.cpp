@@ -9,6 +9,7 @@
 
 #include "board/option_reading.h"
 #include "cli_checks.h"
+#include "echo.h"
 #include "help_text.h"
 #include "loader/hosted_library.h"
 
@@ -22,7 +23,8 @@ constexpr uint32_t kMaxBusNs = 100000;
 // The raw texts of the options, checked and converted once CLI11 has split them.
 struct RawOptions {
     std::optional<std::string> memory, tv_connected, memory_type_bits, memory_timing, board_state,
-        registry, trace, bus_ns, tv_fault, store_fault, vcd, timer_fault, power_on, library;
+        registry, trace, bus_ns, tv_fault, store_fault, vcd, timer_fault, power_on, library,
+        library_stack;
     std::vector<std::string> numbers, texts, rest;
     bool no_monitor = false, no_tv = false, json = false, blanking_stuck = false, help = false,
          version = false, record_mode_sets = false;
@@ -136,6 +138,9 @@ std::unique_ptr<CLI::App> MakeApp(RawOptions& raw) {
     value("--library", raw.library, "FILE",
           "every library call through the kernel-mode DLL FILE (ruziru.dll of the nt build), "
           "loaded and run on the board; i386 build only");
+    value("--library-stack", raw.library_stack, "SIZE",
+          "the stack each call of the DLL runs on, as a kernel thread's: bytes, or with K "
+          "(12K), a multiple of 4K from 4K to 1M; running out of it ends the command");
     app->prefix_command();
     return app;
 }
@@ -200,6 +205,21 @@ void Fill(CommandLine& line, const RawOptions& raw) {
     if (raw.library && !loader::HostedLibrary::kSupported)
         throw UsageError("--library: only the i386 build can host the library's DLL");
     line.library = raw.library;
+    if (raw.library_stack) {
+        if (!raw.library) throw UsageError("--library-stack: only with --library");
+        uint32_t bytes = 0;
+        try {
+            bytes = board::ReadMemorySize(*raw.library_stack);
+        } catch (const board::OptionError&) {
+            throw UsageError(fmt::format("--library-stack: '{}' is not bytes, nK or nM",
+                                         Echo(*raw.library_stack)));
+        }
+        if (bytes < loader::CallStack::kMinBytes || bytes > loader::CallStack::kMaxBytes ||
+            bytes % loader::CallStack::kMinBytes != 0)
+            throw UsageError(fmt::format(
+                "--library-stack: {} bytes is not a multiple of 4K from 4K to 1M", bytes));
+        line.library_stack = bytes;
+    }
 }
 
 }  // namespace

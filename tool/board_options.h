@@ -15,6 +15,7 @@ struct CommandLine {
     bool json = false;
     bool version = false;                // --version
     std::optional<std::string> library;  // --library: the DLL that serves every call
+    size_t library_stack = 0;            // --library-stack: its calls' stack, 0 the default
     std::optional<std::string> command;  // nothing: none given
     Args args;                           // the command's own arguments
     Args board_args;                     // the board options before the command, as typed

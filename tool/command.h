@@ -63,6 +63,8 @@ struct CommandResult {
     bool cost_in_text = true;    // false: the text is pasted elsewhere; the cost is in --json only
     bool printed = false;        // printed as it went (script): nothing more to print
     std::optional<Cost> cost{};  // set by the framework for the commands that call the library
+    // set by the framework: the deepest stack a hosted DLL used in the command's calls
+    std::optional<size_t> dll_stack_bytes{};
     // Set by the framework: how many settings writes of the command reached the settings file,
     // and each that could not be saved ("<file>: cannot save the settings: <reason>").
     uint64_t saves = 0;

@@ -97,7 +97,7 @@ int Run(const std::vector<std::string>& argv) {
     line.board.registry_only_read =
         invocation.only_reads_settings && line.board.numbers.empty() && line.board.texts.empty();
     const bool json = line.json;
-    tool::Session session(std::move(line.board), json, line.library);
+    tool::Session session(std::move(line.board), json, line.library, line.library_stack);
     // Again now that the trace and the VCD exist: two names that only now show as one file
     // (through a link or another mount made meanwhile) are refused before anything is written.
     tool::CheckFiles(session.board().options(), invocation.files, json);

@@ -26,7 +26,10 @@ CommandResult RunInvocation(Session& session, const Invocation& invocation, bool
     const uint64_t accesses_before = board.port_accesses();
     const uint64_t ns_before = board.now_ns();
     const uint64_t saves_before = store.saves();
+    session.TakeDeepestStackUse();  // the initialisation's, not the command's
     CommandResult result = invocation.run(session);
+    if (const std::optional<size_t> stack = session.TakeDeepestStackUse(); stack && *stack != 0)
+        result.dll_stack_bytes = *stack;
     if (AddsCost(uses))
         result.cost = Cost{board.port_accesses() - accesses_before, board.now_ns() - ns_before};
     result.saves = store.saves() - saves_before;
@@ -38,6 +41,7 @@ nlohmann::ordered_json& FinalJson(CommandResult& result) {
     if (result.cost)
         result.json["cost"] = {{"port_accesses", result.cost->port_accesses},
                                {"virtual_ns", result.cost->virtual_ns}};
+    if (result.dll_stack_bytes) result.json["dll_stack_bytes"] = *result.dll_stack_bytes;
     if (result.saves > 0 || !result.save_failures.empty())
         result.json["saved"] = result.save_failures.empty();
     return result.json;

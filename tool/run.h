@@ -15,7 +15,8 @@ namespace tool {
 CommandResult RunInvocation(Session& session, const Invocation& invocation, bool on_command_line);
 
 // The JSON object as printed: the command's fields, then "cost" when there is one, then
-// "saved" (false when a write failed) when the command wrote to the settings file.
+// "dll_stack_bytes" when the command called a hosted DLL, then "saved" (false when a write
+// failed) when the command wrote to the settings file.
 nlohmann::ordered_json& FinalJson(CommandResult& result);
 
 // The object on one line.

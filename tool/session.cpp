@@ -18,16 +18,18 @@ constexpr uint32_t kInitWord3 = 0;
 
 }  // namespace
 
-Session::Session(board::BoardOptions options, bool json, const std::optional<std::string>& library)
-    : library_(loader::OpenLibrary(library)),
+Session::Session(board::BoardOptions options, bool json, const std::optional<std::string>& library,
+                 size_t library_stack)
+    : library_(loader::OpenLibrary(library, library_stack)),
       board_(std::make_unique<board::Board>(std::move(options))),
       attachment_(*board_),
       json_(json) {
-    int32_t size = Entry(nullptr, RuziruGetContextSize, 0, nullptr);
-    if (size < static_cast<int32_t>(sizeof(TimingContext)))
+    // A size, so unsigned: a DLL's -1 is 4294967295 bytes, never a small number.
+    const auto size = static_cast<uint32_t>(Entry(nullptr, RuziruGetContextSize, 0, nullptr));
+    if (size < sizeof(TimingContext))
         throw std::runtime_error(fmt::format(
             "the library reports a context of {} bytes, smaller than the record", size));
-    storage_.assign(static_cast<size_t>(size), 0);
+    storage_.assign(size, 0);
 }
 
 Session::~Session() = default;

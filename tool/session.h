@@ -16,9 +16,10 @@ namespace tool {
 
 class Session {
   public:
-    // library: the DLL whose RUZIRU2 serves every call, instead of the built-in library.
+    // library: the DLL whose RUZIRU2 serves every call, instead of the built-in library, on a
+    // stack of library_stack bytes (0: the default).
     Session(board::BoardOptions options, bool json,
-            const std::optional<std::string>& library = std::nullopt);
+            const std::optional<std::string>& library = std::nullopt, size_t library_stack = 0);
     ~Session();
 
     board::Board& board() { return *board_; }
@@ -32,6 +33,9 @@ class Session {
     // Initialise again (the script line "init"); returns its result.
     int32_t Initialise();
     bool initialised() const { return initialised_; }
+    // The hosted DLL's deepest stack use since the last time this was asked; nothing for the
+    // built-in library.
+    std::optional<size_t> TakeDeepestStackUse() { return library_->TakeDeepestStackUse(); }
 
   private:
     int32_t Entry(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);

@@ -20,8 +20,53 @@ enum {
     kServices = 0x201,
     kFlagsAcrossPort = 0x202, /* argument: the flags to set before an `in` at a patchable site */
     kBranchIntoSite = 0x203,  /* argument: a port to read, or 0 to jump over the read */
-    kFaults = 0x300,          /* + fault */
+    kOversizedConversion = 0x204,    /* EngMultiByteToUnicodeN into its stack, 0x7ffffffe bytes */
+    kStateIntoConstant = 0x205,      /* EngDeviceIoControl writing the state into read-only data */
+    kWriteValueDirectionSet = 0x206, /* a 64-byte settings write with DF set; argument: device */
+    kEnumerateModes = 10,            /* answers 2,000,000 modes */
+    kFaults = 0x300,                 /* + fault */
 };
+
+/* Service calls a DLL may not make: an output far larger than the stack buffer it names, and
+ * an output in the DLL's read-only data. */
+static uint32_t OversizedConversion(void) {
+    char name[] = "RefreshRate";
+    uint16_t wide[16];
+    uint32_t bytes = 0;
+    EngMultiByteToUnicodeN(wide, 0x7ffffffeu, &bytes, name, 0x7ffffffeu);
+    return bytes + wide[0];
+}
+
+static const uint32_t kReadOnlyState = 0;
+
+static uint32_t StateIntoConstant(uint32_t device) {
+    uint32_t returned = 0;
+    return EngDeviceIoControl((void*)(uintptr_t)device, 0x232424, 0, 0, (void*)&kReadOnlyState, 4,
+                              &returned);
+}
+
+/* A settings write of 64 bytes ("ProbeValue": 0, 1, ... 63) made with the direction flag set, as
+ * a DLL that forgot a cld would: the service must not copy backwards. */
+static uint32_t WriteValueDirectionSet(uint32_t device) {
+    static const char kName[] = "ProbeValue";
+    uint16_t request[68];
+    uint8_t data[64];
+    uint32_t returned = 0, status;
+    for (int i = 0; i < 68; ++i)
+        request[i] = 0;
+    for (int i = 0; kName[i] != 0; ++i)
+        request[i] = (uint8_t)kName[i];
+    for (int i = 0; i < 64; ++i)
+        data[i] = (uint8_t)i;
+    request[64] = 64;
+    request[66] = (uint16_t)(uintptr_t)data;
+    request[67] = (uint16_t)((uintptr_t)data >> 16);
+    __asm__ volatile("std" ::: "memory");
+    status = EngDeviceIoControl((void*)(uintptr_t)device, 0x23240C, request, sizeof request, data,
+                                sizeof data, &returned);
+    __asm__ volatile("cld" ::: "memory");
+    return status;
+}
 
 /* Port instructions with eax preset, so that a narrow `in` shows the bits it must keep. */
 #define PRESET 0x12345678u
@@ -134,7 +179,7 @@ __asm__(
 static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide,
                                             FaultBreakpoint};
 
-/* RUZIRU2 itself, in assembly: functions 0x400 to 0x409 break the calling convention on
+/* RUZIRU2 itself, in assembly: functions 0x400 to 0x40B break the calling convention on
  * purpose, as a DLL built with a mistake would; any other goes to ProbeCall. */
 int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer);
 __asm__(
@@ -151,6 +196,8 @@ __asm__(
     "\tcmpl $0x407, %eax\n\tje 8f\n"
     "\tcmpl $0x408, %eax\n\tje 9f\n"
     "\tcmpl $0x409, %eax\n\tje 10f\n"
+    "\tcmpl $0x40A, %eax\n\tje 12f\n"
+    "\tcmpl $0x40B, %eax\n\tje 13f\n"
     "\tjmp _ProbeCall@16\n"
     "1:\txorl %eax, %eax\n\tret\n"                           /* cdecl: the arguments left */
     "2:\txorl %eax, %eax\n\tret $12\n"                       /* three arguments removed */
@@ -162,11 +209,15 @@ __asm__(
     "7:\tcall 7b\n"                                                /* recursion without end */
     "8:\tjmp 8b\n"                                                 /* a loop without end */
     "9:\txorl %eax, %eax\n\tmovl %eax, %gs\n\tmovl (%eax), %eax\n" /* GS cleared, a fault */
-    "10:\txorl %eax, %eax\n\tmovl %eax, %gs\n11:\tjmp 11b\n");     /* GS cleared, no end */
+    "10:\txorl %eax, %eax\n\tmovl %eax, %gs\n11:\tjmp 11b\n"       /* GS cleared, no end */
+    "12:\tpushl %edi\n\tleal 24(%esp), %edi\n\tmovl $64, %ecx\n"   /* 256 bytes above its */
+    "\tmovl $0x41414141, %eax\n\trep stosl\n\tpopl %edi\n"         /* arguments */
+    "\txorl %eax, %eax\n\tret $16\n"
+    "13:\tsubl $10000, %esp\n\tmovl $1, (%esp)\n\taddl $10000, %esp\n" /* a 10000-byte */
+    "\txorl %eax, %eax\n\tret $16\n");                                 /* frame */
 
 int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer) {
     (void)context;
-    (void)buffer;
     if (function == kGetContextSize) return 228;
     if (function == kInitialise) return 0x2010;
     if (function >= kPortForms && function < kPortForms + 0x100)
@@ -175,6 +226,10 @@ int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument,
     if (function == kServices) return (int32_t)Services(argument);
     if (function == kFlagsAcrossPort) return (int32_t)FlagsAcrossPort(argument);
     if (function == kBranchIntoSite) return (int32_t)BranchIntoSite(argument);
+    if (function == kOversizedConversion) return (int32_t)OversizedConversion();
+    if (function == kStateIntoConstant) return (int32_t)StateIntoConstant(argument);
+    if (function == kWriteValueDirectionSet) return (int32_t)WriteValueDirectionSet(argument);
+    if (function == kEnumerateModes) return buffer == 0 ? 2000000 : 0;
     if (function >= kFaults && function < kFaults + sizeof kFaultSites / sizeof kFaultSites[0]) {
         kFaultSites[function - kFaults]();
         return 0;

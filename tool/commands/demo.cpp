@@ -15,6 +15,7 @@
 #include "command.h"
 #include "encoder_report.h"
 #include "json_records.h"
+#include "mode_enumeration.h"
 #include "mode_set.h"
 #include "session.h"
 
@@ -85,15 +86,7 @@ void ReportAdapter(tool::Session& session, Story& story) {
 
 // EnumerateModes as a display driver calls it: the count first, then the descriptors.
 void OfferModes(tool::Session& session, Story& story) {
-    std::vector<ModeDescriptor> modes;
-    int32_t result = session.Call(RuziruEnumerateModes, 0, nullptr);
-    if (result > 0) {
-        modes.resize(static_cast<size_t>(result));
-        result = session.Call(RuziruEnumerateModes,
-                              static_cast<uint32_t>(modes.size() * sizeof(ModeDescriptor)),
-                              modes.data());
-        modes.resize(result > 0 ? static_cast<size_t>(result) : 0);
-    }
+    const auto [result, modes] = tool::EnumerateModes(session);
     std::map<uint32_t, unsigned> per_depth;
     for (const ModeDescriptor& d : modes)
         ++per_depth[d.Words[6]];

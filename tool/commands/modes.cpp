@@ -6,6 +6,7 @@
 
 #include "arg_parser.h"
 #include "command.h"
+#include "mode_enumeration.h"
 #include "modes/matching.h"
 #include "modes/mode_table.h"
 #include "session.h"
@@ -13,8 +14,6 @@
 namespace {
 
 using json = nlohmann::ordered_json;
-
-constexpr uint32_t kDescriptorBytes = sizeof(ModeDescriptor);
 
 // Whether matching can grant the descriptor's mode: EnumerateModes does not test the memory,
 // MatchMode does: the lines of the mode's pitch that fit MemorySize - ReservedBytes, less
@@ -82,16 +81,7 @@ std::string ModesText(TimingContext& context, int32_t result,
 }
 
 tool::CommandResult RunModes(tool::Session& session) {
-    std::vector<ModeDescriptor> modes;
-    int32_t result = session.Call(RuziruEnumerateModes, 0, nullptr);
-    if (result > 0) {
-        modes.resize(static_cast<size_t>(result));
-        result = session.Call(RuziruEnumerateModes,
-                              static_cast<uint32_t>(modes.size()) * kDescriptorBytes, modes.data());
-        if (result < 0) modes.clear();
-        if (result >= 0 && static_cast<size_t>(result) < modes.size())
-            modes.resize(static_cast<size_t>(result));
-    }
+    const auto [result, modes] = tool::EnumerateModes(session);
     TimingContext& context = *session.context();
     if (!session.json()) return {nullptr, ModesText(context, result, modes), 0};
     json list = json::array();
