@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <string>
 #include <vector>
 
 #include "board_script.h"
@@ -17,6 +18,8 @@ struct Replay {
     size_t index = 0;     // the library's accesses so far in the step
     bool parted = false;  // the library left the emulator's accesses in this step
     bool active = false;
+    uint32_t bound = kReplayAccessBound;
+    std::string bounded;  // where a step passed the bound, when one did
 };
 Replay g_replay;
 
@@ -30,12 +33,16 @@ void StepBegins(uint32_t step) {
 const StepAccess* Next(bool write, uint8_t bits, uint16_t port) {
     Replay& r = g_replay;
     const size_t index = r.index++;
-    if (r.index > kReplayAccessBound)
-        throw ReplayBoundError(fmt::format(
+    if (r.index > r.bound && r.bounded.empty()) {
+        // No exception can pass the library's frames (built without them): the trace stops
+        // here, the library's own bounds end its loops, and the run fails after it.
+        r.bounded = fmt::format(
             "step {}: the board's run passed {} accesses in one step (at {}{} {:#x}), where the "
             "emulator made {}",
-            r.step, kReplayAccessBound, write ? "out" : "in", bits, port,
-            r.step < r.steps.size() ? r.steps[r.step].size() : 0));
+            r.step, r.bound, write ? "out" : "in", bits, port,
+            r.step < r.steps.size() ? r.steps[r.step].size() : 0);
+        StopBoardTrace();
+    }
     if (!r.active || r.parted || r.step >= r.steps.size() || index >= r.steps[r.step].size()) {
         r.parted = true;
         return nullptr;
@@ -56,8 +63,10 @@ T Given(uint16_t port, T value) {
 
 }  // namespace
 
-ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emulator) {
+ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emulator,
+                        uint32_t bound) {
     g_replay = {};
+    g_replay.bound = bound;
     for (const StepAccess& a : emulator.accesses) {
         if (a.step >= g_replay.steps.size()) g_replay.steps.resize(a.step + 1);
         g_replay.steps[a.step].push_back(a);
@@ -70,7 +79,9 @@ ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emu
             g_replay = {};
         }
     } restore;
-    return RunScriptOnBoard(options);
+    ScriptRun run = RunScriptOnBoard(options);
+    if (!g_replay.bounded.empty()) throw ReplayBoundError(g_replay.bounded);
+    return run;
 }
 
 TraceComparison CompareWithReplay(const board::BoardOptions& options, const ScriptRun& emulator) {

@@ -6,8 +6,8 @@
 // comparison holds the board's reads against the emulator's on the emulator's path, access by
 // access, and any access the library makes otherwise given the same reads is a fault.
 //
-// The run is bounded: a step that passes kReplayAccessBound accesses ends it with
-// ReplayBoundError, saying where.
+// The run is bounded: past kReplayAccessBound accesses in one step the board's trace stops (the
+// library's own bounds end its loops) and the run ends with ReplayBoundError, saying where.
 //
 // The board's reads are replaced at the library's port functions (the linker's --wrap), so this
 // is linked only into the programs that compare against an emulator.
@@ -28,8 +28,10 @@ struct ReplayBoundError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The board's run, given the emulator's reads. Throws ReplayBoundError.
-ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emulator);
+// The board's run, given the emulator's reads. Throws ReplayBoundError when a step passes
+// `bound` accesses.
+ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emulator,
+                        uint32_t bound = kReplayAccessBound);
 
 // The comparison of the emulator's run with the board's given its reads. Throws
 // ReplayBoundError.

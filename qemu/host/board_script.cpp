@@ -32,6 +32,7 @@ uint16_t BoardRead16(uint16_t port) {
 }
 
 void (*g_step_hook)(uint32_t) = nullptr;
+board::Board* g_running = nullptr;  // the board that runs the script now
 
 void StepBegins(void* self, uint32_t step) {
     if (g_step_hook != nullptr) g_step_hook(step);
@@ -43,6 +44,10 @@ void StepBegins(void* self, uint32_t step) {
 
 void SetStepHook(void (*hook)(uint32_t step)) {
     g_step_hook = hook;
+}
+
+void StopBoardTrace() {
+    if (g_running != nullptr) g_running->trace().set_recording(false);
 }
 
 board::BoardOptions QemuLikeBoard() {
@@ -59,6 +64,10 @@ ScriptRun RunScriptOnBoard(const board::BoardOptions& options) {
     board::Board board(options);
     auto attachment = board.attach();
     board.trace().set_recording(true);
+    struct Running {
+        explicit Running(board::Board& b) { g_running = &b; }
+        ~Running() { g_running = nullptr; }
+    } running(board);
     BoardOutput out{board, {}, {}, {}};
     const ScriptOutput output{&out, WriteText, StepBegins};
     RunCallScript(output, board::Board::kMiniportHandle, RUZIRU2);

@@ -17,4 +17,9 @@ ScriptRun RunScriptOnBoard(const board::BoardOptions& options);
 // Called as each step begins, before the step's first access (the replay's way to count).
 void SetStepHook(void (*hook)(uint32_t step));
 
+// Stops the trace of the board that runs the script now, for the rest of its run (a replay
+// past its bound: the library's loops end by themselves, but their accesses must not fill the
+// memory).
+void StopBoardTrace();
+
 }  // namespace ruziru_qemu

@@ -769,3 +769,20 @@ TEST(Machines, PcPartsFollowTheHardware) {
 }
 
 }  // namespace
+
+namespace {
+
+// A replay past its bound fails with where, not by running on until memory runs out (here the
+// emulator's run has no access, so the board answers for itself from the first).
+TEST(Replay, AStepPastTheBoundEndsWithWhere) {
+    try {
+        ruziru_qemu::RunGivenReads(ruziru_qemu::QemuLikeBoard(), {}, 1000);
+        ADD_FAILURE() << "no bound";
+    } catch (const ruziru_qemu::ReplayBoundError& e) {
+        EXPECT_NE(std::string(e.what()).find("step 1: the board's run passed 1000 accesses"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+}  // namespace
