@@ -93,8 +93,8 @@ void RuziruBoardPortWrite32(RuziruBoard* board, uint16_t port, uint32_t value);
  * result: 0 on success or one of the RUZIRU_BOARD_STATUS_ values; *bytesReturned (when not
  * NULL) the bytes of its answer. The five requests of ruziru.h (RUZIRU_MINIPORT_SET_MODE and
  * the others); any other code is RUZIRU_BOARD_STATUS_NOT_SUPPORTED. A settings write that the
- * settings file could not take still answers 0 (as the board's miniport does for the library);
- * RuziruBoardSettingsSaved tells. */
+ * --registry file could not take stores nothing and answers RUZIRU_BOARD_STATUS_IO_DEVICE;
+ * RuziruBoardSettingsSaved says why. */
 uint32_t RuziruBoardMiniportRequest(RuziruBoard* board, void* device, uint32_t code, void* input,
                                     uint32_t inputSize, void* output, uint32_t outputSize,
                                     uint32_t* bytesReturned);
