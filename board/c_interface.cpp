@@ -73,7 +73,7 @@ RuziruBoardStatus NoBoard(RuziruBoardError* error) {
     return Report(error, RuziruBoardBadArgument, "no board (a null handle)");
 }
 
-std::string ReportJson(board::Board& b, RuziruBoardReport report) {
+std::string ReportJson(board::Board& b, int32_t report) {
     switch (report) {
         case RuziruReportHardware:
             return board::HardwareJson(b);
@@ -184,13 +184,13 @@ RuziruBoardStatus RuziruBoardSettingsSaved(RuziruBoard* board, RuziruBoardError*
     });
 }
 
-RuziruBoardStatus RuziruBoardReportJson(RuziruBoard* board, RuziruBoardReport report, char* buffer,
+RuziruBoardStatus RuziruBoardReportJson(RuziruBoard* board, int32_t report, char* buffer,
                                         size_t size, size_t* needed, RuziruBoardError* error) {
     if (needed != nullptr) *needed = 0;
     if (board == nullptr) return NoBoard(error);
     if (report < RuziruReportHardware || report > RuziruReportSettings)
         return Report(error, RuziruBoardBadArgument,
-                      "report " + std::to_string(static_cast<int>(report)) + " is not one");
+                      "report " + std::to_string(report) + " is not one");
     return Guarded(error, [&] {
         const std::string json = ReportJson(board->board, report);
         if (needed != nullptr) *needed = json.size() + 1;

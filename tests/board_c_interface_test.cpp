@@ -116,8 +116,7 @@ TEST(BoardCInterface, NullArgumentsAreRefusedNotFollowed) {
     EXPECT_EQ(returned, 0u);
 
     Created created = Create({});
-    const auto unknown = static_cast<RuziruBoardReport>(9);
-    EXPECT_EQ(RuziruBoardReportJson(created.board.get(), unknown, nullptr, 0, nullptr, &error),
+    EXPECT_EQ(RuziruBoardReportJson(created.board.get(), 9, nullptr, 0, nullptr, &error),
               RuziruBoardBadArgument);
     char small[4] = "abc";
     EXPECT_EQ(RuziruBoardReportJson(created.board.get(), RuziruReportEncoder, small, sizeof small,

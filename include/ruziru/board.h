@@ -115,11 +115,12 @@ typedef enum RuziruBoardReport {
     RuziruReportSettings = 3  /* {"values":{NAME: value}}: the settings store */
 } RuziruBoardReport;
 
-/* Writes one report as NUL-terminated JSON text into buffer (size bytes) and the bytes it
+/* Writes one report (a RuziruBoardReport; another number is RuziruBoardBadArgument) as
+ * NUL-terminated JSON text into buffer (size bytes) and the bytes it
  * takes, NUL included, into *needed (when not NULL). A buffer too small for it (or NULL, with
  * size 0) gets nothing and the result is RuziruBoardTooSmall. Only looks: no port access, no
  * virtual time. */
-RuziruBoardStatus RuziruBoardReportJson(RuziruBoard* board, RuziruBoardReport report, char* buffer,
+RuziruBoardStatus RuziruBoardReportJson(RuziruBoard* board, int32_t report, char* buffer,
                                         size_t size, size_t* needed, RuziruBoardError* error);
 
 /* The port accesses made on the board and the virtual time passed since it was made. */
