@@ -104,8 +104,11 @@ bool Vga::decodes(uint16_t port) {
     return std::find(std::begin(kPorts), std::end(kPorts), port) != std::end(kPorts);
 }
 
-// The standard VGA registers as the text mode has them; the extension registers keep what the
-// board's own firmware leaves there.
+// The standard VGA registers as the text mode has them. A PC's video BIOS knows nothing of the
+// controller's extension registers: they keep the values the board comes up with, which suit
+// this timing too. CRTC 0x25 bit 4 is bit 6 of the horizontal blank end, which the text mode's
+// 100-cell line needs (blanking from cell 80 to 98, 0x62); 0x1A holds 0x06 for every timing
+// under 1280 pixels wide; 0x3F leaves both lines of the two-wire bus released.
 void Vga::power_on_text() {
     std::copy(std::begin(kTextCrtc), std::end(kTextCrtc), crtc_.begin());
     std::copy(std::begin(kTextSequencer), std::end(kTextSequencer), sequencer_.begin());

@@ -43,9 +43,8 @@ class Vga final : public PortDevice {
     uint8_t read_crtc_data() const { return read_crtc(crtc_index_); }
     void write_crtc_data(uint8_t value) { write_crtc(crtc_index_, value); }
     // The DAC holds red and green until blue comes, then writes the entry whole and moves to
-    // the next one (the VGA's palette DAC takes the three bytes of an entry into a holding
-    // register and writes the look-up table after the third): an entry is never shown half
-    // written.
+    // the next one: the VGA's PEL data register is one 18-bit register loaded six bits a write,
+    // the colour register written at the third. An entry is never shown half written.
     void write_dac_data(uint8_t value) {
         dac_held_[dac_held_bytes_] = value;
         if (++dac_held_bytes_ < kDacEntryBytes) return;
