@@ -1,12 +1,12 @@
 #include "hw/crtc.h"
 
+#include "hw/crtc_indices.h"
 #include "hw/ports.h"
 #include "platform/platform.h"
 
 namespace ruziru {
 
 namespace {
-constexpr uint8_t kProtectRegister = 0x11;
 constexpr uint8_t kProtectBit = 0x80;
 constexpr uint8_t kSequencerLock = 6;
 constexpr uint8_t kUnlockValue = 0x57;
@@ -24,8 +24,8 @@ void WriteCrtc(TimingContext* /*context*/, uint8_t index, uint8_t value) {
 
 // Opens CRTC 0x00-0x07 and the extension registers; nothing is locked again afterwards.
 void UnlockExtendedRegisters(TimingContext* context) {
-    uint8_t protect = ReadCrtc(context, kProtectRegister);
-    WriteCrtc(context, kProtectRegister, static_cast<uint8_t>(protect & ~kProtectBit));
+    uint8_t protect = ReadCrtc(context, crtc::kVSyncEnd);
+    WriteCrtc(context, crtc::kVSyncEnd, static_cast<uint8_t>(protect & ~kProtectBit));
     PortWrite8(ports::kSequencerIndex, kSequencerLock);
     PortWrite8(ports::kSequencerData, kUnlockValue);
 }

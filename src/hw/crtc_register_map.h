@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "hw/crtc_indices.h"
+
 namespace ruziru {
 
 struct CrtcRegister {
@@ -16,23 +18,23 @@ inline constexpr unsigned kCrtcImageBytes = 17;
 
 // clang-format off
 inline constexpr std::array<CrtcRegister, kCrtcImageBytes> CrtcRegisterMap = {{
-    {0x00, 0x00},
-    {0x01, 0x00},
-    {0x02, 0x00},
-    {0x03, 0x00},
-    {0x04, 0x00},
-    {0x05, 0x00},
-    {0x06, 0x00},
-    {0x07, 0x10},
-    {0x09, 0x60},
-    {0x10, 0x00},
-    {0x11, 0xF0},
-    {0x12, 0x00},
-    {0x15, 0x00},
-    {0x16, 0x00},
-    {0x1A, 0xF9},
-    {0x25, 0xE0},
-    {0x2D, 0xE0},
+    {crtc::kHTotal, 0x00},
+    {crtc::kHDisplayEnd, 0x00},
+    {crtc::kHBlankStart, 0x00},
+    {crtc::kHBlankEnd, 0x00},
+    {crtc::kHSyncStart, 0x00},
+    {crtc::kHSyncEnd, 0x00},
+    {crtc::kVTotal, 0x00},
+    {crtc::kOverflow, 0x10},
+    {crtc::kMaxScanLine, 0x60},
+    {crtc::kVSyncStart, 0x00},
+    {crtc::kVSyncEnd, 0xF0},
+    {crtc::kVDisplayEnd, 0x00},
+    {crtc::kVBlankStart, 0x00},
+    {crtc::kVBlankEnd, 0x00},
+    {crtc::kClockControl, 0xF9},
+    {crtc::kVerticalHigh, 0xE0},
+    {crtc::kHorizontalHigh, 0xE0},
 }};
 // clang-format on
 

@@ -1,12 +1,13 @@
 #include "hw/register_window.h"
 
+#include "hw/crtc_indices.h"
 #include "hw/ports.h"
 #include "platform/platform.h"
 
 namespace ruziru {
 
 namespace {
-constexpr uint8_t kWindowControl = 0x38;
+constexpr uint8_t kWindowControl = crtc::kWindowControl;
 
 // The CRTC index is rewritten before every data access: the hardware wants the pair each time.
 uint8_t ReadWindowControl() {

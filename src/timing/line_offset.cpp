@@ -1,14 +1,15 @@
 #include "timing/line_offset.h"
 
 #include "hw/crtc.h"
+#include "hw/crtc_indices.h"
 
 namespace ruziru {
 
 namespace {
-constexpr uint8_t kUnderline = 0x14;
+constexpr uint8_t kUnderline = crtc::kUnderline;
 constexpr uint8_t kDoubleWordMode = 0x40;
-constexpr uint8_t kOffset = 0x13;
-constexpr uint8_t kOffsetHigh = 0x19;  // bits 5-7: offset bits 8-10
+constexpr uint8_t kOffset = crtc::kOffset;
+constexpr uint8_t kOffsetHigh = crtc::kOffsetHigh;
 constexpr uint8_t kOffsetHighKeep = 0x1F;
 
 uint32_t OffsetUnits(TimingContext* context, uint32_t bytesPerLine) {

@@ -1,13 +1,14 @@
 #include "tv/i2c_bus.h"
 
 #include "hw/crtc.h"
+#include "hw/crtc_indices.h"
 #include "hw/delays.h"
 
 namespace ruziru {
 
 namespace {
-constexpr uint8_t kBusLines = 0x3F;
-constexpr uint8_t kBusSense = 0x3E;
+constexpr uint8_t kBusLines = crtc::kBusLines;
+constexpr uint8_t kBusSense = crtc::kBusSense;
 constexpr uint8_t kSdaOut = 0x10;
 constexpr uint8_t kSclOut = 0x20;
 constexpr uint8_t kSdaIn = 0x08;
