@@ -159,7 +159,7 @@ set(CMAKE_PREFIX_PATH "@RUZIRU_PACKAGING_PREFIX@" CACHE PATH "")
   endfunction()
   foreach(link static shared pkgconfig)
     ruziru_consumer_test(consumer.${link} tests/consumer RUZIRU_CONSUMER_LINK ${link}
-      "ruziru_consumer;ruziru_own_platform")
+      "ruziru_consumer;ruziru_own_platform;ruziru_own_miniport")
   endforeach()
   foreach(link cmake pkgconfig)
     ruziru_consumer_test(example.${link} examples RUZIRU_EXAMPLE_LINK ${link} ruziru-driver)
