@@ -32,6 +32,10 @@ TEST(ToolInvocation, BoardOptionsMayFollowTheCommand) {
     const auto inline_value = RunTool({"--json", "info", "--memory=2M"});
     ASSERT_EQ(inline_value.status, 0) << inline_value.err;
     EXPECT_EQ(inline_value.Lines().at(0)["words"][2], 2097152);
+    // A flag takes no value: the option after it is read as an option.
+    const auto after_flag = RunTool({"info", "--no-tv", "--memory", "4M", "--json"});
+    ASSERT_EQ(after_flag.status, 0) << after_flag.err;
+    EXPECT_EQ(after_flag.Lines().at(0)["words"][2], 4194304);
     // The same as before the command, and once only.
     EXPECT_EQ(RunTool({"set", "640x480x8", "--json"}).out,
               RunTool({"--json", "set", "640x480x8"}).out);

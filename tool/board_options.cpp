@@ -257,7 +257,8 @@ std::optional<size_t> BoardOptionValueCount(const std::string& name) {
     const auto app = MakeApp(raw);
     const CLI::Option* option = app->get_option_no_throw(name);
     if (option == nullptr) return std::nullopt;
-    return option->get_type_size() > 0 ? 1 : 0;
+    // A flag's type size is not 0 in CLI11: it takes the value it may be given inline.
+    return option->get_items_expected_min() > 0 ? 1 : 0;
 }
 
 std::vector<std::string> BoardOptionNames() {
