@@ -185,6 +185,22 @@ TEST(TraceCompare, VerdictsHoldOnlyWhereTheirModelGivesTheValue) {
     }
 }
 
+// The board on its own leaves the emulator's path after a read whose value was not the
+// emulator's; a delay polled more or fewer times on the way turns nothing.
+TEST(TraceCompare, TheReadThatTurnsTheBoardsOwnPathIsNamed) {
+    const auto own =
+        StepRun({CrtcRead(0x3E, 0x08), ShortDelay(0x20, {0xFFFE, 0xFFF0}), CrtcRead(0x11, 0x0E)});
+    const auto emulator =
+        StepRun({CrtcRead(0x3E, 0x00), ShortDelay(0x20, {0xFFFF, 0xFFFD, 0xFFFB, 0xFFF9}),
+                 CrtcRead(0x3F, 0x00), CrtcRead(0x11, 0x0E)});
+    ruziru_qemu::TraceComparison comparison;
+    ruziru_qemu::FindOwnPaths(own, emulator, comparison);
+    ASSERT_EQ(comparison.own_paths.size(), 1u);
+    EXPECT_EQ(comparison.own_paths[0].cause, "CRTC 0x3e");
+    EXPECT_EQ(comparison.own_paths[0].ours, "0x8");
+    EXPECT_EQ(comparison.own_paths[0].index, 12u);  // the board's CRTC 0x11 index write
+}
+
 TEST(TraceCompare, ReportHoldsOnlyWhenTheResultsAgree) {
     const auto other_result =
         ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(StepRun({CrtcRead(0x07, 0x1F)}, 0),

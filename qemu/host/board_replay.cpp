@@ -85,7 +85,10 @@ ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emu
 }
 
 TraceComparison CompareWithReplay(const board::BoardOptions& options, const ScriptRun& emulator) {
-    return CompareRuns(RunGivenReads(options, emulator), emulator, options.bus_ns);
+    TraceComparison comparison =
+        CompareRuns(RunGivenReads(options, emulator), emulator, options.bus_ns);
+    FindOwnPaths(RunScriptOnBoard(options), emulator, comparison);
+    return comparison;
 }
 
 }  // namespace ruziru_qemu

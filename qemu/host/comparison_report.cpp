@@ -104,6 +104,17 @@ ComparisonReport ReportComparison(const TraceComparison& comparison, Machine mac
     for (const StepResultDifference& d : comparison.results)
         text += fmt::format("\nstep {}: results differ:\n  board {}\n  {}  {}\n", d.step, d.ours,
                             name, d.theirs);
+    if (!comparison.own_paths.empty())
+        text += fmt::format(
+            "\nWhere the board on its own (given its own reads) leaves {}'s path, and the read "
+            "that turned it; the comparison above gave it {}'s reads:\n\n"
+            "| step | at access | board's accesses | {}'s | after the board read | board | {} "
+            "|\n|---|---|---|---|---|---|---|\n",
+            name, name, name, name);
+    for (const OwnPath& p : comparison.own_paths)
+        text += fmt::format("| {} | {} | {} | {} | {} | {} | {} |\n", p.step, p.index,
+                            p.own_accesses, p.their_accesses,
+                            p.cause.empty() ? "none differed" : p.cause, p.ours, p.theirs);
     text += "\nThe timer, given the same polls:\n\n";
     text += TimerLine("board", comparison.our_timer);
     text += TimerLine(name, comparison.their_timer);

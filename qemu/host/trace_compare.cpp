@@ -466,6 +466,47 @@ std::vector<std::pair<std::string, std::string>> CheckFields(const std::string& 
 
 }  // namespace
 
+void FindOwnPaths(const ScriptRun& own, const ScriptRun& emulator, TraceComparison& comparison) {
+    const std::vector<Accesses> ours = ByStep(own);
+    const std::vector<Accesses> theirs = ByStep(emulator);
+    static const Accesses kNone;
+    Registers registers;
+    for (uint32_t step = 0; step < std::max(ours.size(), theirs.size()); ++step) {
+        const Accesses& a = step < ours.size() ? ours[step] : kNone;
+        const Accesses& b = step < theirs.size() ? theirs[step] : kNone;
+        OwnPath turn{step, 0, {}, {}, {}, a.size(), b.size()};
+        // A delay or a wait is one event whatever its number of polls (each machine's clock
+        // sets it), so it turns no path: the two are passed over each to its own end.
+        size_t i = 0, j = 0;
+        // A write of another value is the first thing the library does otherwise.
+        while (i < a.size() && j < b.size() && SameShape(a[i], b[j]) &&
+               (!b[j].write || a[i].value == b[j].value)) {
+            const bool event =
+                !b[j].write && (b[j].port == kSystemControl || b[j].port == kInputStatus1);
+            if (event) {
+                i = EventEnd(a, i);
+                j = EventEnd(b, j);
+                continue;
+            }
+            if (b[j].write) {
+                registers.note_write(b[j]);
+            } else if (a[i].value != b[j].value) {
+                turn.cause = KeyOf(b[j], registers).key;
+                turn.ours = fmt::format("{:#x}", a[i].value);
+                turn.theirs = fmt::format("{:#x}", b[j].value);
+            }
+            ++i;
+            ++j;
+        }
+        // The emulator's writes past the parting still set its registers for the steps after.
+        for (size_t k = j; k < b.size(); ++k)
+            if (b[k].write) registers.note_write(b[k]);
+        if (i == a.size() && j == b.size()) continue;
+        turn.index = i;
+        comparison.own_paths.push_back(std::move(turn));
+    }
+}
+
 std::string DescribeAccess(const StepAccess& a) {
     return fmt::format("{}{} {:#x}{}", a.write ? "out" : "in", a.bits, a.port,
                        a.write ? fmt::format(" {:#x}", a.value) : "");

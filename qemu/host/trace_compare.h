@@ -86,8 +86,22 @@ struct TimerFigures {
     size_t polls = 0;
 };
 
+// Where the board, answering for itself, leaves the path the emulator's reads led the library
+// along, and the read that turned it: the last read before that point where the board's own
+// value was not the emulator's. What the board does on its own, for the report; not a fault.
+struct OwnPath {
+    uint32_t step;
+    size_t index;           // the first access of the board's own run that is not the emulator's
+    std::string cause;      // the register of the read that turned it, empty when none differed
+    std::string ours;       // its value on the board
+    std::string theirs;     // on the emulator
+    size_t own_accesses;    // the board's own run's accesses in that step
+    size_t their_accesses;  // the emulator's
+};
+
 struct TraceComparison {
     std::vector<ReadComparison> reads;
+    std::vector<OwnPath> own_paths;
     std::vector<Divergence> divergences;
     std::vector<Fault> faults;
     std::vector<StepResultDifference> results;
@@ -101,6 +115,10 @@ struct TraceComparison {
 // board_ns_per_access: the board's virtual time of one access (its bus time), 0 when unknown.
 TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
                             uint32_t board_ns_per_access = 0);
+
+// Fills comparison.own_paths from the board's own run (its library given its own reads) against
+// the emulator's run.
+void FindOwnPaths(const ScriptRun& own, const ScriptRun& emulator, TraceComparison& comparison);
 
 // An access as the messages give it: "out8 0x3d4 0x11", "in8 0x3d5".
 std::string DescribeAccess(const StepAccess& access);
