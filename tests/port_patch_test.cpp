@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Case {
+struct SiteCase {
     const char* name;
     std::vector<uint8_t> code;
     bool patchable;
@@ -24,7 +24,7 @@ struct Case {
 };
 
 TEST(PortPatch, TheSitesTheLoaderKnows) {
-    const Case cases[] = {
+    const SiteCase cases[] = {
         // The DLL's own five: in al,dx / out dx,al / out dx,ax / in eax,dx / out dx,eax.
         {"in al,dx; ret; lea", {0xEC, 0xC3, 0x8D, 0xB4, 0x26, 0, 0, 0, 0}, true, 8, true, 1},
         {"out dx,al; ret; lea", {0xEE, 0xC3, 0x8D, 0x74, 0x26, 0x00}, true, 8, false, 1},
@@ -48,7 +48,7 @@ TEST(PortPatch, TheSitesTheLoaderKnows) {
         {"not a port instruction", {0x90, 0xC3, 0x90, 0x90, 0x90}, false},
         {"ret imm16 cut", {0xEC, 0xC2, 0x08}, false},
     };
-    for (const Case& c : cases) {
+    for (const SiteCase& c : cases) {
         SCOPED_TRACE(c.name);
         loader::PortSite site;
         ASSERT_EQ(loader::PatchableSite(c.code.data(), c.code.size(), site), c.patchable);

@@ -14,6 +14,7 @@
 #include "board/settings_store.h"
 #include "fixture.h"
 #include "miniport/settings.h"
+#include "stored_values.h"
 #include "subprocess.h"
 
 namespace {
@@ -25,16 +26,8 @@ using board::SettingsStore;
 using board::ValueBytes;
 using testing_support::BoardTest;
 
-ValueBytes Text(const std::string& text) {
-    ValueBytes bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-}
-
-ValueBytes Number(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-}
+using stored_values::Number;
+using stored_values::Text;
 
 std::string Utf16Le(const std::u16string& text) {
     std::string out = "\xFF\xFE";

@@ -17,6 +17,7 @@
 
 #include "board/reg_file.h"
 #include "board/settings_store.h"
+#include "stored_values.h"
 #include "subprocess.h"
 #include "tool_support.h"
 
@@ -36,16 +37,8 @@ struct Write {
     ValueBytes bytes;
 };
 
-ValueBytes Number(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
-}
-
-ValueBytes Text(const std::string& text) {
-    ValueBytes bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-}
+using stored_values::Number;
+using stored_values::Text;
 
 // Start-up values of the TV properties (stored as numbers) and per-mode refresh rates (stored
 // as decimal text, none for a rate of 0).

@@ -68,7 +68,7 @@ mode_t ModeOf(const fs::path& path) {
 }
 
 // The names in a directory other than the store's lock file.
-std::vector<std::string> Entries(const fs::path& dir) {
+std::vector<std::string> EntriesButTheLock(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
@@ -78,7 +78,7 @@ std::vector<std::string> Entries(const fs::path& dir) {
     return names;
 }
 
-struct Case {
+struct FileCase {
     const char* what;
     std::function<void(const fs::path&)> setup;  // makes the files in the case's directory
     Launch launch;
@@ -94,8 +94,8 @@ std::string WithDir(std::string text, const fs::path& dir) {
     return text;
 }
 
-void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void RunCases(const std::vector<FileCase>& cases) {
+    for (const FileCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needs_root && !file_cases::Root()) continue;
         ScratchDir scratch;
@@ -129,7 +129,7 @@ void StoreOnly(const fs::path& dir) {
 // The store's file is as it was, and nothing was left beside it.
 void StoreKept(const fs::path& dir) {
     EXPECT_EQ(ReadFile(dir / "s.reg"), kStore);
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"s.reg"});
+    EXPECT_EQ(EntriesButTheLock(dir), std::vector<std::string>{"s.reg"});
 }
 
 bool Holds(const fs::path& file, const std::string& line) {
@@ -240,7 +240,7 @@ TEST(ToolFiles, SavesThatFailAreReportedAndLoseNothing) {
              EXPECT_TRUE(fs::is_symlink(dir / "link.reg"));
              EXPECT_TRUE(Holds(dir / "real" / "s.reg", kBrightnessSet));
              EXPECT_EQ(ModeOf(dir / "real" / "s.reg"), 0640u);
-             EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>{"s.reg"});
+             EXPECT_EQ(EntriesButTheLock(dir / "real"), std::vector<std::string>{"s.reg"});
          }},
         {"--store-fault writes is the board's fault, not the file's",
          [](const fs::path& dir) { Store(dir); },
@@ -365,7 +365,7 @@ TEST(ToolFiles, TheDrawingIsWrittenSafely) {
          [](const fs::path& dir, const ToolRun&) {
              EXPECT_EQ(ReadFile(dir / "victim"), "victim\n");
              EXPECT_TRUE(ReadFile(dir / "out.svg").starts_with("<?xml"));
-             EXPECT_EQ(Entries(dir),
+             EXPECT_EQ(EntriesButTheLock(dir),
                        (std::vector<std::string>{"out.svg", "out.svg.tmp", "victim"}));
          }},
         {"an old drawing is replaced keeping its mode",
@@ -406,7 +406,7 @@ TEST(ToolFiles, TheDrawingIsWrittenSafely) {
          [](const fs::path& dir, const ToolRun& run) {
              EXPECT_TRUE(run.out.starts_with("<?xml")) << run.out;
              EXPECT_TRUE(run.out.ends_with("</svg>\n")) << run.out;
-             EXPECT_TRUE(Entries(dir).empty());
+             EXPECT_TRUE(EntriesButTheLock(dir).empty());
          }},
     });
 }
@@ -604,7 +604,7 @@ TEST(ToolFiles, TheLockIsNeverSilentlyGivenUp) {
          "error: " + std::string(244, 'n') +
              ": cannot save the settings: its name is too long for the temporary file beside "
              "it (256 bytes, more than a name may have)\n",
-         [](const fs::path& dir, const ToolRun&) { EXPECT_TRUE(Entries(dir).empty()); }},
+         [](const fs::path& dir, const ToolRun&) { EXPECT_TRUE(EntriesButTheLock(dir).empty()); }},
         {"a store of two hard links is refused for writing",
          [](const fs::path& dir) {
              Store(dir);
@@ -637,7 +637,8 @@ TEST(ToolFiles, TheLockIsNeverSilentlyGivenUp) {
          0,
          "",
          [](const fs::path& dir, const ToolRun&) {
-             EXPECT_EQ(Entries(dir), (std::vector<std::string>{".s.reg.tmp-notmine1", "s.reg"}));
+             EXPECT_EQ(EntriesButTheLock(dir),
+                       (std::vector<std::string>{".s.reg.tmp-notmine1", "s.reg"}));
          }},
         {"a value stored again unchanged on a read-only store",
          [](const fs::path& dir) {
@@ -727,7 +728,7 @@ TEST(ToolFiles, TheStoreStaysWithinWhatCanBeReadBack) {
     EXPECT_TRUE(run.err.ends_with(" bytes, more than the 16777216 a settings file may hold\n"))
         << run.err;
     EXPECT_SAME_SEQUENCE(ReadFile(dir / "s.reg"), big);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"s.reg"});
+    EXPECT_EQ(EntriesButTheLock(dir.path()), std::vector<std::string>{"s.reg"});
 
     // 16 MiB of blank lines: the tool's peak memory stays near the file's size.
     WriteFile(dir / "blank.reg",

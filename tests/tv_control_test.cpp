@@ -27,42 +27,42 @@ using testing_support::BoardTest;
 using tv_support::BusSteps;
 using tv_support::EncoderAccesses;
 using tv_support::Hex;
-using Words = std::vector<std::string>;
+using Transfers = std::vector<std::string>;
 
 // The expected transfers, piece by piece ("D<n>": a LongDelay of n units).
-Words Join(std::initializer_list<Words> parts) {
-    Words all;
-    for (const Words& part : parts)
+Transfers Join(std::initializer_list<Transfers> parts) {
+    Transfers all;
+    for (const Transfers& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
-Words Verified(uint8_t reg, uint8_t value) {
+Transfers Verified(uint8_t reg, uint8_t value) {
     std::string tail = std::to_string(reg) + "=" + Hex(value);
     return {"W" + tail, "R" + tail};
 }
 
-Words SettingRegisters(const TvSettings& s) {
+Transfers SettingRegisters(const TvSettings& s) {
     return Join({Verified(8, s.OutputControl), Verified(0, s.FormatCode), Verified(1, s.Flicker),
                  Verified(2, s.Register2), Verified(4, s.Brightness)});
 }
 
-Words Recentre(uint8_t format, bool waits = true) {
-    Words words = {"R0=" + Hex(format), std::string("W0=") + (format != 0 ? "00" : "01"), "D1",
-                   "W0=" + Hex(format)};
+Transfers Recentre(uint8_t format, bool waits = true) {
+    Transfers words = {"R0=" + Hex(format), std::string("W0=") + (format != 0 ? "00" : "01"), "D1",
+                       "W0=" + Hex(format)};
     if (!waits) words.erase(words.begin() + 2);
     return words;
 }
 
-Words Steps(std::initializer_list<uint8_t> codes) {
-    Words words;
+Transfers Steps(std::initializer_list<uint8_t> codes) {
+    Transfers words;
     for (uint8_t code : codes)
         words.insert(words.end(), {"W5=0f", "D1", "W5=" + Hex(code), "D2", "W5=0f"});
     return words;
 }
 
-Words Register3Pulses() {
-    Words words;
+Transfers Register3Pulses() {
+    Transfers words;
     for (int i = 0; i < 15; ++i)
         words.insert(words.end(), {"W3=0f", "W3=00"});
     return words;
@@ -79,7 +79,7 @@ class TvControlTest : public BoardTest {
         board().trace().clear();
     }
 
-    Words Accesses(const std::function<void()>& f) {
+    Transfers Accesses(const std::function<void()>& f) {
         return EncoderAccesses(BusSteps(Record(f)), true);
     }
 
@@ -99,7 +99,7 @@ TEST_F(TvControlTest, ApplyTvSettingsLoadsTheRegistersAndMovesThePicture) {
         TvSettings settings;
         int32_t applied_x, applied_y;
         uint32_t keep_position;
-        Words accesses;
+        Transfers accesses;
     };
     const TvSettings at_2_minus1 = {1, 2, 1, 0, 0x45, 0x03, {0, 0}, 2, -1};
     const TvSettings at_2_2 = {1, 0, 3, 0, 0x50, 0x81, {0, 0}, 2, 2};
@@ -142,14 +142,14 @@ TEST_F(TvControlTest, ApplyTvSettingsWithTheOutputOffTouchesOnlyRegister8) {
     context()->TvAppliedX = 4;
     TvSettings off = {0, 2, 1, 0, 0x45, 0x03, {0, 0}, 9, 9};
     EXPECT_EQ(Accesses([&] { ruziru::ApplyTvSettings(context(), off, ruziru::kFullLoad); }),
-              (Words{"R8=86", "W8=85", "R8=85"}));
+              (Transfers{"R8=86", "W8=85", "R8=85"}));
     EXPECT_EQ(context()->TvAppliedX, 4);
 }
 
 // A register that does not keep its value costs 256 attempts and the load goes on.
 TEST_F(TvControlTest, ApplyTvSettingsGoesOnPastARegisterThatDoesNotTakeItsValue) {
     Open(tv_support::WithFault(board::TvFaultKind::Forget, 1));
-    Words accesses = Accesses([&] {
+    Transfers accesses = Accesses([&] {
         ruziru::ApplyTvSettings(context(), {1, 0, 2, 0, 0x45, 3, {0, 0}, 0, 0}, ruziru::kFullLoad);
     });
     size_t register1 = 0;
@@ -175,7 +175,7 @@ TEST_F(TvControlTest, MonitorModeSwitchesTheOutputOffAndKeepsThePosition) {
     context()->Tv = {1, 3, 1, 0, 0x45, 0x03, {0, 0}, 4, 5};
     SetOutputRegister(0x03);
     EXPECT_EQ(Accesses([&] { ruziru::UpdateTvForMode(context(), row); }),
-              (Words{"R8=03", "W8=01", "R8=01"}));
+              (Transfers{"R8=03", "W8=01", "R8=01"}));
     const TvSettings& tv = context()->Tv;
     EXPECT_EQ(tv.Enabled, 0);
     EXPECT_EQ(tv.FormatCode, 3);
@@ -204,7 +204,7 @@ TEST_F(TvControlTest, TvModeTakesFormatAndStoredPositionAndLoadsTheEncoder) {
         board::BoardOptions options;
         if (c.stored) options.texts = {{name, *c.stored}};
         Open(options);
-        Words accesses = Accesses([&] { ruziru::UpdateTvForMode(context(), row); });
+        Transfers accesses = Accesses([&] { ruziru::UpdateTvForMode(context(), row); });
         const TvSettings& tv = context()->Tv;
         EXPECT_EQ(tv.Enabled, 1);
         EXPECT_EQ(tv.FormatCode, entry.Flags & 7);
@@ -355,7 +355,7 @@ TEST_F(TvControlCallTest, OverrideChangesAreProgrammedOnlyWhileItIsInForce) {
 
     // Off: the mode's Tv (output off after Initialise) is loaded, and sets no longer program.
     SetOutputRegister(0x83);
-    EXPECT_EQ(Accesses([&] { Control(11, 1, 0, &word); }), (Words{"R8=83", "W8=81", "R8=81"}));
+    EXPECT_EQ(Accesses([&] { Control(11, 1, 0, &word); }), (Transfers{"R8=83", "W8=81", "R8=81"}));
     EXPECT_TRUE(Record([&] { Control(5, 1, 0x40, &word); }).empty());
 }
 
@@ -401,7 +401,7 @@ TEST(TvWaveform, FullLoadDecodesAsI2c) {
     ASSERT_EQ(std::system(command.c_str()), 0) << tool_support::ReadFile(dir / "decoded");
 
     // One transfer per start, up to its stop: "W<reg>=<value>" or "R<reg>=<value>".
-    Words transfers;
+    Transfers transfers;
     std::vector<std::string> problems;
     std::vector<std::string> bytes;
     bool reading = false;
@@ -439,7 +439,7 @@ TEST(TvWaveform, FullLoadDecodesAsI2c) {
                 problems.push_back("a transfer of " + std::to_string(bytes.size()) + " bytes");
         }
     }
-    EXPECT_EQ(problems, Words{});
+    EXPECT_EQ(problems, Transfers{});
     TvSettings loaded = kOverrideDefaults;
     loaded.Enabled = 1;
     EXPECT_EQ(transfers, Join({{"R7=00", "R11=07"},          // Initialise's detection

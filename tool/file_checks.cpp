@@ -111,7 +111,8 @@ std::optional<std::string> WhyNotWritable(const std::string& path) {
 
 }  // namespace
 
-void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& uses, bool json) {
+void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& uses,
+                bool json_lines) {
     std::vector<NamedFile> files;
     auto add = [&](const std::string& option, const std::optional<std::string>& path, bool output,
                    size_t line) {
@@ -166,7 +167,7 @@ void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& 
     if (to_stdout.size() > 1 && to_stdout[0]->option != to_stdout[1]->option)
         throw UsageError(fmt::format("{} and {} both write to stdout (-): give one of them a file",
                                      to_stdout[0]->label, to_stdout[1]->label));
-    if (!to_stdout.empty() && json)
+    if (!to_stdout.empty() && json_lines)
         throw UsageError(fmt::format("{} {}: stdout holds the JSON; give a file",
                                      to_stdout[0]->label, to_stdout[0]->path));
 

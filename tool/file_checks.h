@@ -17,6 +17,7 @@ namespace tool {
 // than one output is "-" (stdout), or when one is and stdout holds the JSON. Besides the
 // board's files, `uses` are the command's (the script it reads, each --svg it writes); outputs
 // that script lines name with the same option may be one file: the later line rewrites it.
-void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& uses, bool json);
+void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& uses,
+                bool json_lines);
 
 }  // namespace tool

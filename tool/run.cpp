@@ -64,9 +64,9 @@ void PrintJsonLine(const nlohmann::ordered_json& object, std::FILE* out) {
                object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-void PrintResult(CommandResult& result, bool json, std::FILE* out) {
+void PrintResult(CommandResult& result, bool json_lines, std::FILE* out) {
     if (result.printed) return;
-    if (json) {
+    if (json_lines) {
         PrintJsonLine(FinalJson(result), out);
         return;
     }

@@ -23,7 +23,7 @@ nlohmann::ordered_json& FinalJson(CommandResult& result);
 void PrintJsonLine(const nlohmann::ordered_json& object, std::FILE* out = stdout);
 
 // One JSON line with --json, else the text (and a cost line when there is one).
-void PrintResult(CommandResult& result, bool json, std::FILE* out = stdout);
+void PrintResult(CommandResult& result, bool json_lines, std::FILE* out = stdout);
 
 // Prints "error: <file>: cannot save the settings: <reason>" on stderr for each of the
 // command's settings writes that could not be saved (one reason once); true when there was one.

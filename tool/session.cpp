@@ -18,12 +18,12 @@ constexpr uint32_t kInitWord3 = 0;
 
 }  // namespace
 
-Session::Session(board::BoardOptions options, bool json, const std::optional<std::string>& library,
-                 size_t library_stack)
+Session::Session(board::BoardOptions options, bool json_lines,
+                 const std::optional<std::string>& library, size_t library_stack)
     : library_(loader::OpenLibrary(library, library_stack)),
       board_(std::make_unique<board::Board>(std::move(options))),
       attachment_(*board_),
-      json_(json) {
+      json_(json_lines) {
     // A size, so unsigned: a DLL's -1 is 4294967295 bytes, never a small number.
     const auto size = static_cast<uint32_t>(Entry(nullptr, RuziruGetContextSize, 0, nullptr));
     if (size < sizeof(TimingContext))

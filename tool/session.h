@@ -18,7 +18,7 @@ class Session {
   public:
     // library: the DLL whose RUZIRU2 serves every call, instead of the built-in library, on a
     // stack of library_stack bytes (0: the default).
-    Session(board::BoardOptions options, bool json,
+    Session(board::BoardOptions options, bool json_lines,
             const std::optional<std::string>& library = std::nullopt, size_t library_stack = 0);
     ~Session();
 
