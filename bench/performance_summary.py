@@ -70,38 +70,67 @@ def main():
     print((out / "end.txt").read_text().strip())
     full = medians(out / "full.json")
     rounds = [(medians(out / f"old-{r}.json"), medians(out / f"new-{r}.json")) for r in (1, 2)]
+    rounds32 = [(medians(out / f"old-i386-{r}.json"), medians(out / f"new-i386-{r}.json"))
+                for r in (1, 2)]
     i386 = medians(out / "i386.json")
     trap = medians(out / "trap.json")
+    script = json.loads((out / "script.json").read_text())
 
     def verdict(met):
         return "met" if met else "MISSED"
 
+    def per_access(entry):
+        return entry["host_s_per_access"] * 1e9
+
     tv = full["SetMode/1"]
-    print(f"TV SetMode: {tv['host_s_per_access'] * 1e9:.2f} ns an access, "
-          f"{tv['virtual_per_host']:.0f}x; new/old "
-          + ", ".join(f"{ns(n['SetMode/1']) / ns(o['SetMode/1']):.2f}" for o, n in rounds))
+    tv_ns = per_access(tv)
+    print(f"TV SetMode (x64): {tv_ns:.2f} ns an access, {tv['virtual_per_host']:.0f}x "
+          f"(held <= 3 ns: {verdict(tv_ns <= 3)}); new/old "
+          + ", ".join(f"{ns(n['SetMode/1']) / ns(o['SetMode/1']):.2f}" for o, n in rounds)
+          + f"; over its replay floor {ns(tv) / ns(full['ReplayFloor/1']):.2f}")
 
-    dll = i386["SetModeThroughDll/1"]
-    builtin = i386["SetMode/1"]
-    dll_ns = dll["host_s_per_access"] * 1e9
-    print(f"DLL TV SetMode: {dll_ns:.2f} ns an access, {dll['virtual_per_host']:.0f}x "
-          f"(target <= 15 ns, >= 50x: "
-          f"{verdict(dll_ns <= 15 and dll['virtual_per_host'] >= 50)}); built-in i386 "
-          f"{builtin['host_s_per_access'] * 1e9:.2f} ns, {builtin['virtual_per_host']:.0f}x; "
-          f"DLL/built-in {ns(dll) / ns(builtin):.2f}; the trap alone "
-          f"{trap['SetModeThroughDll/1']['host_s_per_access'] * 1e6:.2f} us")
-    print(f"DLL monitor SetMode: {i386['SetModeThroughDll/0']['host_s_per_access'] * 1e9:.2f} ns"
-          f" an access; built-in i386 {i386['SetMode/0']['host_s_per_access'] * 1e9:.2f} ns")
+    dll, builtin, floor = i386["SetModeThroughDll/1"], i386["SetMode/1"], i386["ReplayFloor/1"]
+    ratio = ns(dll) / ns(builtin)
+    over_floor = ns(builtin) / ns(floor)
+    print(f"i386, TV SetMode: the DLL {per_access(dll):.2f} ns an access "
+          f"({dll['virtual_per_host']:.0f}x), the built-in library {per_access(builtin):.2f} ns "
+          f"({builtin['virtual_per_host']:.0f}x), the replay floor {per_access(floor):.2f} ns; "
+          f"the trap alone {trap['SetModeThroughDll/1']['host_s_per_access'] * 1e6:.2f} us")
+    print(f"  DLL/built-in {ratio:.2f} (target <= 1.25: {verdict(ratio <= 1.25)}); in the rounds "
+          "new (old) " + ", ".join(
+              f"{ns(n['SetModeThroughDll/1']) / ns(n['SetMode/1']):.2f} "
+              f"({ns(o['SetModeThroughDll/1']) / ns(o['SetMode/1']):.2f})" for o, n in rounds32))
+    print(f"  built-in/floor {over_floor:.2f} (target <= 1.4: {verdict(over_floor <= 1.4)}); in "
+          "the rounds new (old, over the same floor) " + ", ".join(
+              f"{ns(n['SetMode/1']) / ns(n['ReplayFloor/1']):.2f} "
+              f"({ns(o['SetMode/1']) / ns(n['ReplayFloor/1']):.2f})" for o, n in rounds32))
+    print(f"  new/old, built-in " + ", ".join(
+        f"{ns(n['SetMode/1']) / ns(o['SetMode/1']):.2f}" for o, n in rounds32) + "; DLL " +
+          ", ".join(f"{ns(n['SetModeThroughDll/1']) / ns(o['SetModeThroughDll/1']):.2f}"
+                    for o, n in rounds32))
 
-    traced = ns(full["TracedCrtcIndexWrite"])
-    print(f"Traced access: {traced:.1f} ns (target <= 40 ns: {verdict(traced <= 40)}); "
-          f"traced/untraced {traced / ns(full['CrtcIndexWrite']):.0f}; in the rounds new "
-          + ", ".join(f"{ns(n['TracedCrtcIndexWrite']):.1f} ns (old/new "
-                      f"{ns(o['TracedCrtcIndexWrite']) / ns(n['TracedCrtcIndexWrite']):.1f})"
-                      for o, n in rounds))
+    def script_ratio(a, b):
+        return script[a]["median_s_per_set"] / script[b]["median_s_per_set"]
+
+    print("Through script, TV mode sets, medians: " + ", ".join(
+        f"{name} {way['median_s_per_set'] * 1e6:.0f} us a set ({way['real_time_over_host']:.0f}x)"
+        for name, way in script.items()))
+    through = script_ratio("dll-new", "builtin-new")
+    print(f"  DLL/built-in (i386) {through:.2f} (target <= 1.25: {verdict(through <= 1.25)}), "
+          f"old {script_ratio('dll-old', 'builtin-old'):.2f}; x64 "
+          f"{script['x64-new']['real_time_over_host']:.0f}x (held >= 200x: "
+          f"{verdict(script['x64-new']['real_time_over_host'] >= 200)}), old "
+          f"{script['x64-old']['real_time_over_host']:.0f}x")
+
+    traced = ns(full["TracedCrtcIndexWrite"]) - ns(full["CrtcIndexWrite"])
+    print(f"Traced access: {traced:.1f} ns more than untraced (held <= 40 ns: "
+          f"{verdict(traced <= 40)}); in the rounds new (old) " + ", ".join(
+              f"{ns(n['TracedCrtcIndexWrite']) - ns(n['CrtcIndexWrite']):.1f} "
+              f"({ns(o['TracedCrtcIndexWrite']) - ns(o['CrtcIndexWrite']):.1f})"
+              for o, n in rounds))
 
     worst, label = gtf_worst(full)
-    print(f"GTF/libxcvt worst {worst:.2f} ({label}) (target <= 2.0: {verdict(worst <= 2.0)}); "
+    print(f"GTF/libxcvt worst {worst:.2f} ({label}) (target <= 1.25: {verdict(worst <= 1.25)}); "
           f"grid median {full['GtfGridAgainstLibxcvt']['median_ratio']:.2f}, worst "
           f"{full['GtfGridAgainstLibxcvt']['worst_ratio']:.2f}; in the rounds new (old) "
           + ", ".join(f"{gtf_worst(n)[0]:.2f} ({gtf_worst(o)[0]:.2f})" for o, n in rounds))
@@ -112,7 +141,7 @@ def main():
               f"{e['ratio']:.2f}")
 
     enum = ns(full["EnumerateModes"])
-    print(f"EnumerateModes: {enum:.0f} ns; new/old "
+    print(f"EnumerateModes: {enum:.0f} ns (held < 1.5 us: {verdict(enum < 1500)}); new/old "
           + ", ".join(f"{ns(n['EnumerateModes']) / ns(o['EnumerateModes']):.2f}" for o, n in rounds))
     print(f"DependentAdds clock {full['DependentAdds']['clock'] / 1e9:.2f} GHz")
 
