@@ -4,8 +4,10 @@
 
 #include <initializer_list>
 
+#include "compare_options.h"
 #include "comparison_report.h"
 #include "kernel_output.h"
+#include "subprocess.h"
 #include "trace_compare.h"
 #include "verdicts.h"
 
@@ -226,6 +228,33 @@ TEST(TraceCompare, TheThreeColumnsSayWhetherTheEmulatorsAgree) {
                         "board and from each other |"),
               std::string::npos)
         << text;
+}
+
+// The comparison's board options are the tool's, by name and by what they set.
+TEST(CompareOptions, AreTheToolsBoardOptions) {
+    const auto help = testing_support::RunSubprocess({RUZIRU_TOOL_PATH, "--help"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    for (const std::string& name : ruziru_qemu::CompareBoardOptionNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(help.out.find(name + " "), std::string::npos);
+    }
+    board::BoardOptions options;
+    ruziru_qemu::ApplyBoardOption(options, "--bus-ns", "3000");
+    ruziru_qemu::ApplyBoardOption(options, "--memory-timing", "0");
+    ruziru_qemu::ApplyBoardOption(options, "--memory", "4M");
+    ruziru_qemu::ApplyBoardOption(options, "--timer-fault", "frozen");
+    EXPECT_EQ(options.bus_ns, 3000u);
+    EXPECT_EQ(options.memory_timing, 0u);
+    EXPECT_EQ(options.memory_size, 4u << 20);
+    EXPECT_EQ(options.timer_fault, board::TimerFault::Frozen);
+    for (const auto& [name, value] :
+         std::vector<std::pair<const char*, const char*>>{{"--bus-ns", "5"},
+                                                          {"--memory-type-bits", "0x20"},
+                                                          {"--timer-fault", "slow"},
+                                                          {"--library", "x.dll"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(ruziru_qemu::ApplyBoardOption(options, name, value), ruziru_qemu::OptionError);
+    }
 }
 
 // A fault of the board is mended, not recorded: no verdict may say so.

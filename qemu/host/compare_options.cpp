@@ -115,6 +115,13 @@ bool IsCompareBoardOption(const std::string& name, bool& takes_value) {
     return true;
 }
 
+std::vector<std::string> CompareBoardOptionNames() {
+    std::vector<std::string> names;
+    for (const Option& option : kOptions)
+        names.emplace_back(option.name);
+    return names;
+}
+
 void ApplyBoardOption(board::BoardOptions& options, const std::string& name,
                       const std::string& value) {
     const Option* option = Find(name);

@@ -23,6 +23,9 @@ struct OptionError : std::runtime_error {
 // follows it.
 bool IsCompareBoardOption(const std::string& name, bool& takes_value);
 
+// Every option's name, "--bus-ns" ...: the tool's own names, held against its help.
+std::vector<std::string> CompareBoardOptionNames();
+
 // Applies one option (its value empty for a flag) to `options`. Throws OptionError.
 void ApplyBoardOption(board::BoardOptions& options, const std::string& name,
                       const std::string& value);
