@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "loader/call_watchdog.h"
 #include "loader/hosted_library.h"
 #include "loader/port_trap.h"
 #include "platform/miniport_protocol.h"
@@ -74,7 +75,19 @@ void* Pointer(uint32_t word) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(word));
 }
 
+// A service counts as progress for the call's watchdog, and while it runs the host's code
+// the process is not ended under it.
+void Enter() {
+    NoteCallProgress();
+    g_in_service.store(true, std::memory_order_relaxed);
+}
+
+void Leave() {
+    g_in_service.store(false, std::memory_order_relaxed);
+}
+
 [[noreturn]] void Refuse() {
+    Leave();
     PortTrap::Abandon(g_refusal);
 }
 
@@ -107,6 +120,7 @@ using loader::ArgumentsReadable;
 
 uint32_t ruziru_device_io_control_on_host(const uint32_t* a) {
     constexpr const char* kName = "EngDeviceIoControl";
+    loader::Enter();
     if (!ArgumentsReadable(kName, a, 7)) loader::Refuse();
     const uint32_t code = a[1], input = a[2], input_size = a[3], output = a[4], output_size = a[5],
                    returned = a[6];
@@ -129,11 +143,13 @@ uint32_t ruziru_device_io_control_on_host(const uint32_t* a) {
         failed = true;
     }
     if (failed) loader::Refuse();
+    loader::Leave();
     return status;
 }
 
 uint32_t ruziru_multibyte_to_unicode_on_host(const uint32_t* a) {
     constexpr const char* kName = "EngMultiByteToUnicodeN";
+    loader::Enter();
     if (!ArgumentsReadable(kName, a, 5)) loader::Refuse();
     const uint32_t output = a[0], max_bytes = a[1], bytes_out = a[2], input = a[3],
                    input_bytes = a[4];
@@ -147,6 +163,7 @@ uint32_t ruziru_multibyte_to_unicode_on_host(const uint32_t* a) {
     EngMultiByteToUnicodeN(static_cast<uint16_t*>(loader::Pointer(output)), max_bytes,
                            static_cast<uint32_t*>(loader::Pointer(bytes_out)),
                            static_cast<char*>(loader::Pointer(input)), input_bytes);
+    loader::Leave();
     return 0;
 }
 

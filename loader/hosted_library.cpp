@@ -167,6 +167,8 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
     library->trap_ =
         std::make_unique<PortTrap>(library->base_, library->base_ + library->size_, std::move(code),
                                    port_bus, std::move(patcher), *library->stack_);
+    library->trap_->set_limit_ms(DefaultCallLimitMs());
+    library->trap_->set_name(path);
     loaded_ = library.get();
     return library;
 }
@@ -286,6 +288,16 @@ std::vector<uint32_t> HostedLibrary::patched_sites() const {
 #endif
 
 namespace loader {
+
+unsigned HostedLibrary::DefaultCallLimitMs() {
+    constexpr unsigned long kMaxMs = 3600000;
+    const char* text = std::getenv("RUZIRU_CALL_LIMIT_MS");
+    if (text == nullptr || *text == '\0') return CallWatchdog::kDefaultLimitMs;
+    char* end = nullptr;
+    const unsigned long ms = std::strtoul(text, &end, 10);
+    if (*end != '\0' || ms == 0 || ms > kMaxMs) return CallWatchdog::kDefaultLimitMs;
+    return static_cast<unsigned>(ms);
+}
 
 HostedLibrary::PortSites HostedLibrary::DefaultPortSites() {
     const char* trap_only = std::getenv("RUZIRU_PORT_TRAP_ONLY");

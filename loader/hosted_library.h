@@ -54,9 +54,11 @@ class HostedLibrary {
     // called with memory the DLL may not hand it, and a context size above kMaxContextSize.
     int32_t Call(TimingContext* context, uint32_t function, uint32_t argument, void* buffer);
 
-    // Host time after which a call that has not returned is ended with an error (20 s unless
-    // set).
+    // The limit of a call that would never return (loader/call_watchdog.h): after that much of
+    // its own work, or of host time without a port access or a service call, it is ended with
+    // an error. 20 s, or the environment's RUZIRU_CALL_LIMIT_MS (1 to 3600000), unless set.
     void set_call_limit_ms(unsigned ms) { trap_->set_limit_ms(ms); }
+    static unsigned DefaultCallLimitMs();
 
     // The library loaded now, or nullptr.
     static const HostedLibrary* loaded() { return loaded_; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "loader/call_watchdog.h"
 #include "loader/port_bus.h"
 #include "loader/port_instruction.h"
 
@@ -29,6 +30,7 @@ void NotePatchedAccessFailure(const std::exception& failure);
 template <typename Bus, bool kInput, unsigned kBits>
 LOADER_PATCHED_ACCESS uint32_t PatchedAccess(uint32_t eax, uint32_t edx, PortBus* bus) {
     constexpr uint32_t kMask = PortMask(kBits);
+    NoteCallProgress();
     try {
         Bus& on = static_cast<Bus&>(*bus);
         const auto port = static_cast<uint16_t>(edx);

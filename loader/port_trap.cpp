@@ -5,12 +5,12 @@
 #if defined(__i386__) && defined(__linux__)
 
 #include <signal.h>
-#include <sys/time.h>
 #include <ucontext.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "loader/call_watchdog.h"
 #include "loader/port_instruction.h"
 
 namespace loader {
@@ -36,15 +36,7 @@ sigjmp_buf* g_jump = nullptr;
 char g_reason[512];
 struct sigaction g_previous[kSignalCount];
 struct sigaction g_previous_alarm;
-unsigned g_limit_ms = PortTrap::kDefaultLimitMs;
-constexpr unsigned kRetryMs = 10;
-
-void SetTimer(unsigned ms) {
-    itimerval timer{};
-    timer.it_value.tv_sec = static_cast<time_t>(ms / 1000);
-    timer.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
-    setitimer(ITIMER_REAL, &timer, nullptr);
-}
+const CallWatchdog* g_watchdog = nullptr;
 stack_t g_previous_stack;
 uint16_t g_host_gs = 0;
 
@@ -135,6 +127,7 @@ __attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int si
     if (signal == SIGSEGV && code != nullptr &&
         DecodePortInstruction(reinterpret_cast<const uint8_t*>(at), code->end - at, p)) {
         ++g_trapped;
+        NoteCallProgress();
         // A patched site runs again as its jump, and the thunk makes the access.
         if (g_patcher != nullptr && g_patcher->Patch(at, *code)) return;
         bool failed = false;
@@ -168,22 +161,18 @@ __attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int si
     Leave();
 }
 
-// A call past its time: ended where the image runs; while the board or a service runs for it,
-// which may hold the C library's locks, the timer asks again shortly.
+// A call past its limit, as the watchdog says (a SIGALRM from anyone else is no limit): ended
+// where the image runs; while the board or a service runs for it, which may hold the C
+// library's locks, the watchdog asks again shortly.
 __attribute__((force_align_arg_pointer, no_stack_protector)) void OnAlarm(int, siginfo_t*,
                                                                           void* raw) {
     TakeTheHostsGs();
-    if (g_jump == nullptr) return;
+    if (g_jump == nullptr || g_watchdog == nullptr || !g_watchdog->expired()) return;
     const auto* context = static_cast<ucontext_t*>(raw);
     const uintptr_t at = static_cast<uint32_t>(context->uc_mcontext.gregs[REG_EIP]);
-    if (at < g_begin || at >= g_end) {
-        SetTimer(kRetryMs);
-        return;
-    }
-    std::snprintf(g_reason, sizeof g_reason,
-                  "RUZIRU2 did not return within %u ms (a loop without end?), at offset %#x of "
-                  "its image",
-                  g_limit_ms, static_cast<unsigned>(at - g_begin));
+    if (at < g_begin || at >= g_end) return;
+    std::snprintf(g_reason, sizeof g_reason, "%s, at offset %#x of its image", g_watchdog->reason(),
+                  static_cast<unsigned>(at - g_begin));
     Leave();
 }
 
@@ -194,6 +183,7 @@ PortTrap::PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code,
     : code_(std::move(code)), patcher_(std::move(patcher)) {
     if (g_end != 0) throw std::logic_error("one hosted image at a time");
     g_stack = &call_stack;
+    g_watchdog = &watchdog_;
     std::snprintf(g_stack_ran_out, sizeof g_stack_ran_out,
                   "SIGSEGV, the stack ran out: RUZIRU2 needs more than its %zu bytes (a recursion "
                   "without end?)",
@@ -226,7 +216,6 @@ PortTrap::PortTrap(uintptr_t begin, uintptr_t end, std::vector<CodeRegion> code,
 }
 
 PortTrap::~PortTrap() {
-    SetTimer(0);
     sigaction(SIGALRM, &g_previous_alarm, nullptr);
     for (size_t i = 0; i < kSignalCount; ++i)
         sigaction(kTrappedSignals[i], &g_previous[i], nullptr);
@@ -237,6 +226,7 @@ PortTrap::~PortTrap() {
     g_bus = nullptr;
     g_patcher = nullptr;
     g_stack = nullptr;
+    g_watchdog = nullptr;
 }
 
 uint64_t PortTrap::trapped_accesses() const {
@@ -244,18 +234,22 @@ uint64_t PortTrap::trapped_accesses() const {
 }
 
 void PortTrap::set_limit_ms(unsigned ms) {
-    g_limit_ms = ms;
+    watchdog_.set_limit_ms(ms);
+}
+
+void PortTrap::set_name(const std::string& name) {
+    watchdog_.set_name(name);
 }
 
 sigjmp_buf* PortTrap::Arm(sigjmp_buf* jump) {
     sigjmp_buf* outer = g_jump;
     g_jump = jump;
-    if (outer == nullptr) SetTimer(g_limit_ms);
+    if (outer == nullptr) watchdog_.Start();
     return outer;
 }
 
 void PortTrap::Disarm(sigjmp_buf* outer) {
-    if (outer == nullptr) SetTimer(0);
+    if (outer == nullptr) watchdog_.Stop();
     g_jump = outer;
 }
 
@@ -286,6 +280,7 @@ uint64_t PortTrap::trapped_accesses() const {
     return 0;
 }
 void PortTrap::set_limit_ms(unsigned) {}
+void PortTrap::set_name(const std::string&) {}
 sigjmp_buf* PortTrap::Arm(sigjmp_buf*) {
     return nullptr;
 }

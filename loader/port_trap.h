@@ -4,7 +4,8 @@
 // bus and resumes after it; with patching on, it first rewrites a site of a known form to jump
 // to a thunk (loader/port_patch.h), so that the site faults once only. Any other fault inside
 // the image ends the call with an error naming the offset. The handler runs on a stack of its
-// own, so that a DLL that ran out of stack is reported too. Only the i386 build has it.
+// own, so that a DLL that ran out of stack is reported too; a watchdog thread ends a call that
+// would never return. Only the i386 build has it.
 #pragma once
 
 #include <csetjmp>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "loader/call_stack.h"
+#include "loader/call_watchdog.h"
 #include "loader/port_bus.h"
 #include "loader/port_patch.h"
 
@@ -44,9 +46,12 @@ class PortTrap {
         return result;
     }
 
-    // A call that has not returned after this much host time is ended with an error.
-    static constexpr unsigned kDefaultLimitMs = 20000;
+    // A call that runs without end is ended with an error by the watchdog
+    // (loader/call_watchdog.h): after limit_ms of its own work, or of waiting without a port
+    // access or a service call.
     void set_limit_ms(unsigned ms);
+    // What the error that ends the process, when the call cannot be ended, names first.
+    void set_name(const std::string& name);
 
     // From a service the image called into: leaves the running call with this error. The
     // caller must hold no object with a destructor: the jump out runs none.
@@ -65,6 +70,7 @@ class PortTrap {
     std::vector<CodeRegion> code_;
     std::unique_ptr<PortPatcher> patcher_;
     std::unique_ptr<char[]> signal_stack_;
+    CallWatchdog watchdog_;
 };
 
 }  // namespace loader

@@ -3,6 +3,7 @@
 // built beside the i386 tests (tests/hosted/trap_probe.c).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,10 @@ constexpr uint32_t kStateIntoConstant = 0x205;
 constexpr uint32_t kWriteValueDirectionSet = 0x206;
 constexpr uint32_t kWritesAboveItsStack = 0x40A;
 constexpr uint32_t kFrameOf10000Bytes = 0x40B;
+constexpr uint32_t kEndlessLoop = 0x407;
+constexpr uint32_t kLoopWithTheAlarmBlocked = 0x40C;
+constexpr uint32_t kLoopWithTheAlarmIgnored = 0x40D;
+constexpr uint32_t kPausesForEver = 0x40E;
 constexpr const char* kDevice = "0x4D500001";  // the miniport's handle
 constexpr uint32_t kFaults = 0x300;
 constexpr uint32_t kPreset = 0x12345678;  // eax before each `in` of the probe
@@ -358,12 +363,77 @@ TEST(HostedLibrary, ACallThatNeverReturnsIsEnded) {
             dll->Call(nullptr, function, 0, nullptr);
             ADD_FAILURE() << "the endless call returned";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("RUZIRU2 did not return within 200 ms"),
+            EXPECT_NE(std::string(e.what()).find("RUZIRU2 did not return within 200 ms of its own "
+                                                 "work"),
                       std::string::npos)
                 << e.what();
         }
         EXPECT_EQ(dll->Call(nullptr, 0, 0, nullptr), 228);
     }
+}
+
+// The tool under a call limit of 300 ms (RUZIRU_CALL_LIMIT_MS), bounded itself at 20 s.
+tool_support::ToolRun RunUnderLimit(const std::vector<std::string>& args,
+                                    const std::string& script) {
+    testing_support::SubprocessOptions options;
+    options.stdin_text = script;
+    options.time_limit = std::chrono::seconds(20);
+    setenv("RUZIRU_CALL_LIMIT_MS", "300", 1);
+    auto run = RunTool(args, options);
+    unsetenv("RUZIRU_CALL_LIMIT_MS");
+    return run;
+}
+
+// A call without end is ended by the watchdog, whatever it did to its thread's signals: a busy
+// loop by its own work, a DLL that waits in a system call by the time without a port access; a
+// DLL that blocked or ignored SIGALRM by ending the process, with the error and exit 2.
+TEST(HostedLibrary, ACallWithoutEndIsEndedWhateverItDoesToItsSignals) {
+    SKIP_WITHOUT_PROBE();
+    struct Case {
+        uint32_t function;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kEndlessLoop, "line 1: " RUZIRU_TRAP_PROBE
+                       ": RUZIRU2 did not return within 300 ms of its own work (a loop without "
+                       "end?), at offset "},
+        {kPausesForEver,
+         "RUZIRU2 did not return within 300 ms, in which it made no port access "
+         "and called no service"},
+        {kLoopWithTheAlarmBlocked,
+         "error: " RUZIRU_TRAP_PROBE ": RUZIRU2 did not return within 300 ms of its own work (a "
+         "loop without end?), and its thread does not take the signal that ends the call"},
+        {kLoopWithTheAlarmIgnored, "and its thread does not take the signal that ends the call"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        const auto start = std::chrono::steady_clock::now();
+        auto run = RunUnderLimit({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
+                                 "call " + std::to_string(c.function) + " 0\ncall 0 0\n");
+        ExpectOneErrorLine(run, c.message);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// A SIGALRM that another process sends is not the limit: the call runs on to its own.
+TEST(HostedLibrary, AnAlarmFromAnotherProcessIsNotTheLimit) {
+    SKIP_WITHOUT_PROBE();
+    const std::string command = tool_support::Quoted(RUZIRU_TOOL_PATH) + " --library " +
+                                tool_support::Quoted(RUZIRU_TRAP_PROBE) + " call " +
+                                std::to_string(kEndlessLoop) +
+                                " 0 & sleep 0.3; kill -ALRM $!; wait $!";
+    const auto start = std::chrono::steady_clock::now();
+    setenv("RUZIRU_CALL_LIMIT_MS", "1500", 1);
+    testing_support::SubprocessOptions options;
+    options.time_limit = std::chrono::seconds(20);
+    const auto run = testing_support::RunSubprocess({"/bin/sh", "-c", command}, options);
+    unsetenv("RUZIRU_CALL_LIMIT_MS");
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("RUZIRU2 did not return within 1500 ms of its own work"),
+              std::string::npos)
+        << run.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
 }
 
 // A fault that is not a port access ends the tool with the offset of the faulting instruction

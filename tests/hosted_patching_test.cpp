@@ -3,6 +3,7 @@
 // every access. The mapped image is the file but for what the loader must change.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -103,6 +104,31 @@ TEST(HostedPatching, AfterTheFirstCallsNoAccessTraps) {
     EXPECT_EQ(trapped.dll->trapped_accesses(), trapped.bus.accesses);
     EXPECT_GT(trapped.bus.accesses, 10000u);
     EXPECT_TRUE(trapped.dll->patched_sites().empty());
+}
+
+// A call that is slow only because every access is trapped is not ended by the call limit: the
+// limit counts the call's own work, not the kernel's cost of the trap (a TV mode set, about
+// 80,000 trapped accesses, takes most of a second of system time).
+TEST(HostedPatching, TheTrapsCostDoesNotCountAgainstTheCallLimit) {
+    SKIP_WITHOUT_DLL();
+    board::BoardOptions no_monitor;  // every mode goes to the TV: a whole encoder load
+    no_monitor.monitor = false;
+    board::Board board(no_monitor);
+    board::Board::Attachment attachment(board);
+    CountingBus bus(board);
+    auto dll = HostedLibrary::Load(RUZIRU_NT_LIBRARY, HostedLibrary::PortSites::kTrapped, &bus);
+    std::vector<uint64_t> context(
+        static_cast<size_t>(dll->Call(nullptr, RuziruGetContextSize, 0, nullptr)), 0);
+    auto* timing = reinterpret_cast<TimingContext*>(context.data());
+    InitRecord init{0, 0, board::Board::kMiniportHandle, 0};
+    ASSERT_EQ(dll->Call(timing, RuziruInitialise, 0, &init), RuziruInitialised);
+    dll->set_call_limit_ms(300);
+    const auto start = std::chrono::steady_clock::now();
+    ModeRequest request{640, 480, 16, 0, 0, 0, 60, 0};
+    EXPECT_GE(dll->Call(timing, RuziruSetMode, 0, &request), 0);
+    EXPECT_GT(bus.accesses, 50000u);
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300))
+        GTEST_SKIP() << "the trap was faster than the limit here; nothing shown";
 }
 
 // A bus that breaks at one access, reached from the patched sites without a virtual call.

@@ -179,7 +179,7 @@ __asm__(
 static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide,
                                             FaultBreakpoint};
 
-/* RUZIRU2 itself, in assembly: functions 0x400 to 0x40B break the calling convention on
+/* RUZIRU2 itself, in assembly: functions 0x400 to 0x40E break the calling convention on
  * purpose, as a DLL built with a mistake would; any other goes to ProbeCall. */
 int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer);
 __asm__(
@@ -198,6 +198,9 @@ __asm__(
     "\tcmpl $0x409, %eax\n\tje 10f\n"
     "\tcmpl $0x40A, %eax\n\tje 12f\n"
     "\tcmpl $0x40B, %eax\n\tje 13f\n"
+    "\tcmpl $0x40C, %eax\n\tje 14f\n"
+    "\tcmpl $0x40D, %eax\n\tje 15f\n"
+    "\tcmpl $0x40E, %eax\n\tje 16f\n"
     "\tjmp _ProbeCall@16\n"
     "1:\txorl %eax, %eax\n\tret\n"                           /* cdecl: the arguments left */
     "2:\txorl %eax, %eax\n\tret $12\n"                       /* three arguments removed */
@@ -214,7 +217,16 @@ __asm__(
     "\tmovl $0x41414141, %eax\n\trep stosl\n\tpopl %edi\n"         /* arguments */
     "\txorl %eax, %eax\n\tret $16\n"
     "13:\tsubl $10000, %esp\n\tmovl $1, (%esp)\n\taddl $10000, %esp\n" /* a 10000-byte */
-    "\txorl %eax, %eax\n\tret $16\n");                                 /* frame */
+    "\txorl %eax, %eax\n\tret $16\n"                                   /* frame */
+    /* SIGALRM (14) blocked by rt_sigprocmask (175), then a loop without end */
+    "14:\tpushl $0\n\tpushl $0x2000\n\tmovl $175, %eax\n\txorl %ebx, %ebx\n"
+    "\tmovl %esp, %ecx\n\txorl %edx, %edx\n\tmovl $8, %esi\n\tint $0x80\n17:\tjmp 17b\n"
+    /* SIGALRM ignored by rt_sigaction (174, SIG_IGN), then a loop without end */
+    "15:\tpushl $0\n\tpushl $0\n\tpushl $0\n\tpushl $0\n\tpushl $1\n\tmovl $174, %eax\n"
+    "\tmovl $14, %ebx\n\tmovl %esp, %ecx\n\txorl %edx, %edx\n\tmovl $8, %esi\n"
+    "\tint $0x80\n18:\tjmp 18b\n"
+    /* pause (29) over and over: waiting for nothing, no port access */
+    "16:\tmovl $29, %eax\n\tint $0x80\n\tjmp 16b\n");
 
 int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument, void* buffer) {
     (void)context;
