@@ -134,7 +134,8 @@ if(NOT imports STREQUAL "win32k.sys!EngDeviceIoControl;win32k.sys!EngMultiByteTo
   fail("imports must be win32k.sys's EngDeviceIoControl and EngMultiByteToUnicodeN; found: '${imports}'")
 endif()
 
-# ---- the code: the Pentium's instructions, every port instruction at a site the loader patches
+# ---- the code: the Pentium's instructions (pentium_instructions.cmake), every port instruction at
+# a site the loader patches
 # The tool's loader rewrites a port instruction followed by `ret` (or `ret imm16`) and padding,
 # five bytes or more, into a jump to a thunk (loader/port_patch.cpp); so that the DLL never
 # depends on the slow trap, each of its port instructions must have that form, and no jump may
@@ -145,10 +146,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -d ${IMAGE} failed (${result})\n${error}")
 endif()
 lines_of("${disassembly}" code_lines)
-set(padding "^(nop[wl]?|int3|xchg +%ax,%ax|mov +%esi,%esi|mov +%edi,%edi|lea +(0x0)?\\(%esi(,%eiz,1)?\\),%esi|lea +(0x0)?\\(%edi(,%eiz,1)?\\),%edi|cs (nopw|lea) .*)")
-# The Pentium's instruction set and no more: no cmov, fcmov, fcomi (Pentium Pro), no MMX, SSE
-# or what came with them.
-set(beyond_pentium "^(cmov|fcmov|f(u)?comip?|emms|femms|ldmxcsr|stmxcsr|fxsave|fxrstor|movnt|prefetch|[slm]fence|clflush|sysenter|sysexit)|%[xy]?mm[0-9]")
+set(padding "^(nop|int3|xchg +%ax,%ax|mov +%esi,%esi|mov +%edi,%edi|lea +(0x0)?\\(%esi(,%eiz,1)?\\),%esi|lea +(0x0)?\\(%edi(,%eiz,1)?\\),%edi|cs lea .*)$")
 set(port_sites "")
 set(site "")
 set(state "")
@@ -180,9 +178,6 @@ foreach(line IN LISTS code_lines)
   else()
     set(state "")
   endif()
-  if(instruction MATCHES "${beyond_pentium}")
-    fail("${address}: ${instruction}, beyond the Pentium's instruction set")
-  endif()
   if(state STREQUAL "" AND instruction MATCHES "^(in|out)[bwl]? ")
     set(site ${address})
     list(APPEND port_sites ${address})
@@ -194,6 +189,11 @@ foreach(address IN LISTS port_returns)
   if(disassembly MATCHES "\t(j[a-z]+|call) +${address} ")
     fail("a jump lands on the ret at ${address} after a port instruction")
   endif()
+endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/pentium_instructions.cmake)
+pentium_check(${OBJDUMP} ${IMAGE} beyond)
+foreach(line IN LISTS beyond)
+  fail("${line}, beyond the Pentium's instruction set")
 endforeach()
 list(LENGTH port_sites port_site_count)
 if(port_site_count EQUAL 0)

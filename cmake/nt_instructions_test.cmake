@@ -1,0 +1,26 @@
+# The image test's instruction check on one image of each kind: the image named "pentium"
+# holds only the Pentium's own instructions and must pass; every other holds one the Pentium
+# lacks and must be refused.
+#   -DOBJDUMP=<i686-w64-mingw32-objdump> -DIMAGES=<name=image|name=image|...>
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/pentium_instructions.cmake)
+string(REPLACE "|" ";" images "${IMAGES}")
+set(failures "")
+list(LENGTH images count)
+foreach(entry IN LISTS images)
+  string(FIND "${entry}" "=" at)
+  string(SUBSTRING "${entry}" 0 ${at} name)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${entry}" ${at} -1 image)
+  pentium_check(${OBJDUMP} ${image} beyond)
+  if(name STREQUAL "pentium" AND NOT beyond STREQUAL "")
+    list(APPEND failures "${name}: refused the Pentium's own ${beyond}")
+  elseif(NOT name STREQUAL "pentium" AND beyond STREQUAL "")
+    list(APPEND failures "${name}: not refused")
+  endif()
+endforeach()
+if(failures)
+  list(JOIN failures "\n  " listed)
+  message(FATAL_ERROR "the instruction check:\n  ${listed}")
+endif()
+message(STATUS "the instruction check: ${count} images, each as it must be")
