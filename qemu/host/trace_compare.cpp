@@ -444,7 +444,8 @@ class StepComparer {
     Side& their_side_;
 };
 
-// The checks after the script, field by field: {"timer_checks":{"name":value,...}}.
+// The checks after the script, field by field: {"timer_checks":{"name":value,...}}, and the
+// same for "pc_parts_checks".
 std::vector<std::pair<std::string, std::string>> CheckFields(const std::string& line) {
     std::vector<std::pair<std::string, std::string>> fields;
     const size_t open = line.find("{\"", line.find(':'));
@@ -524,6 +525,8 @@ const char* ReadKindName(ReadKind kind) {
             return "values the library wrote, given the emulator's reads";
         case ReadKind::Timer:
             return "timer: delays, port 0x61, the checks after the script";
+        case ReadKind::PcParts:
+            return "the VGA's and the 8254's parts the library does not use";
         default:
             return "status waits";
     }
@@ -573,17 +576,19 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
                                 8,
                                 {}});
     // The checks after the script, where both machines made them.
-    if (!board.timer_checks.empty() && !emulator.timer_checks.empty()) {
-        const auto our_checks = CheckFields(board.timer_checks);
-        const auto their_checks = CheckFields(emulator.timer_checks);
+    auto compare_checks = [&](const std::string& our_line, const std::string& their_line,
+                              ReadKind kind, const char* label) {
+        if (our_line.empty() || their_line.empty()) return;
+        const auto our_checks = CheckFields(our_line);
+        const auto their_checks = CheckFields(their_line);
         for (const auto& [name, value] : our_checks) {
             std::string their_field = "none";
             for (const auto& [their_name, their_value] : their_checks)
                 if (their_name == name) their_field = their_value;
-            const std::string key = "timer check: " + name;
+            const std::string key = label + name;
             comparison.reads.push_back({last,
                                         SIZE_MAX,
-                                        ReadKind::Timer,
+                                        kind,
                                         key,
                                         key,
                                         value,
@@ -593,7 +598,10 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
                                         8,
                                         {}});
         }
-    }
+    };
+    compare_checks(board.timer_checks, emulator.timer_checks, ReadKind::Timer, "timer check: ");
+    compare_checks(board.pc_parts_checks, emulator.pc_parts_checks, ReadKind::PcParts,
+                   "PC parts check: ");
     CheckStanding(our_side, comparison);
     CheckStanding(their_side, comparison);
     CheckFirstSteps(our_side, comparison);

@@ -33,10 +33,10 @@ namespace ruziru_qemu {
 // in the run, a read of the state the machine had at power-on, a read of the board's own
 // registers (the CRTC past 0x18 and the register window, which no emulator knows), a value the
 // library wrote, a timer delay or check, a status wait.
-enum class ReadKind { LibraryWrote, PowerOn, BoardOwn, Written, Timer, Wait };
-inline constexpr ReadKind kReadKinds[] = {ReadKind::LibraryWrote, ReadKind::PowerOn,
-                                          ReadKind::BoardOwn,     ReadKind::Written,
-                                          ReadKind::Timer,        ReadKind::Wait};
+enum class ReadKind { LibraryWrote, PowerOn, BoardOwn, Written, Timer, Wait, PcParts };
+inline constexpr ReadKind kReadKinds[] = {
+    ReadKind::LibraryWrote, ReadKind::PowerOn, ReadKind::BoardOwn, ReadKind::Written,
+    ReadKind::Timer,        ReadKind::Wait,    ReadKind::PcParts};
 const char* ReadKindName(ReadKind kind);
 
 struct ReadComparison {

@@ -30,6 +30,12 @@ constexpr char kCheckEnables[] =
     "bit 3 the I/O channel check; IBM PC/AT Technical Reference, system board, port 61h). Both "
     "emulators model only the gate, the speaker and bits 4 and 5 there.";
 
+constexpr char kDacEntryWhole[] =
+    "The VGA's PEL data register is one 18-bit register loaded six bits a write: the colour "
+    "register is written, and the write address moves on, at the third byte (VGA register "
+    "reference, PEL address write mode). QEMU holds the bytes so, as the board does; Bochs "
+    "writes each byte to the palette at once.";
+
 // clang-format off
 constexpr Verdict kVerdicts[] = {
     {"CRTC extension registers (0x19 and up)", true, false, VerdictKind::BoardOwnHardware,
@@ -44,6 +50,8 @@ constexpr Verdict kVerdicts[] = {
      Model::ReadsExactly, "moves", kGateLow},
     {"timer check: bits_2_3_read_back", true, true, VerdictKind::EmulatorSimpler,
      Model::ReadsExactly, "0x0", kCheckEnables},
+    {"PC parts check: dac_partial_write", false, true, VerdictKind::EmulatorSimpler,
+     Model::ReadsExactly, "each byte at once", kDacEntryWhole},
 };
 // clang-format on
 
