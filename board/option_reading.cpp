@@ -83,76 +83,77 @@ TvFault ReadTvFault(const std::string& text) {
 using Setter = void (*)(BoardOptions& options, const std::string& value);
 
 struct Option {
-    BoardOptionName name;
+    const char* name;
+    bool takes_value;
     Setter set;
 };
 
 // Every board option with what its value sets, in the order of the tool's help.
 const Option kOptions[] = {
-    {{"--memory", true},
+    {"--memory", true,
      [](BoardOptions& o, const std::string& v) { o.memory_size = ReadMemorySize(v); }},
-    {{"--no-monitor", false}, [](BoardOptions& o, const std::string&) { o.monitor = false; }},
-    {{"--no-tv", false}, [](BoardOptions& o, const std::string&) { o.tv_encoder = false; }},
-    {{"--tv-connected", true},
+    {"--no-monitor", false, [](BoardOptions& o, const std::string&) { o.monitor = false; }},
+    {"--no-tv", false, [](BoardOptions& o, const std::string&) { o.tv_encoder = false; }},
+    {"--tv-connected", true,
      [](BoardOptions& o, const std::string& v) {
          o.tv_connected = WordValue(kTvConnections, "--tv-connected", v);
      }},
-    {{"--memory-type-bits", true},
+    {"--memory-type-bits", true,
      [](BoardOptions& o, const std::string& v) {
          o.memory_type_bits = ReadOptionNumber(v, "--memory-type-bits");
          if ((o.memory_type_bits & ~kMemoryTypeBits) != 0)
              throw OptionError("--memory-type-bits: only bits 3 and 4 (0x18) may be set, got " +
                                Hex(o.memory_type_bits));
      }},
-    {{"--memory-timing", true},
+    {"--memory-timing", true,
      [](BoardOptions& o, const std::string& v) {
          o.memory_timing = ReadOptionNumber(v, "--memory-timing");
      }},
-    {{"--board-state", true},
+    {"--board-state", true,
      [](BoardOptions& o, const std::string& v) {
          const uint32_t state = ReadOptionNumber(v, "--board-state");
          if (state > 0xFF) throw OptionError("--board-state: " + Hex(state) + " is not a byte");
          o.board_state = static_cast<uint8_t>(state);
      }},
-    {{"--bus-ns", true},
+    {"--bus-ns", true,
      [](BoardOptions& o, const std::string& v) {
          o.bus_ns = ReadOptionNumber(v, "--bus-ns");
          if (o.bus_ns < kMinBusNs || o.bus_ns > kMaxBusNs)
              throw OptionError("--bus-ns must be 10 to 100000, got " + std::to_string(o.bus_ns));
      }},
-    {{"--power-on", true},
+    {"--power-on", true,
      [](BoardOptions& o, const std::string& v) {
          o.power_on = WordValue(kPowerOn, "--power-on", v);
      }},
-    {{"--record-mode-sets", false},
+    {"--record-mode-sets", false,
      [](BoardOptions& o, const std::string&) { o.record_mode_sets = true; }},
-    {{"--registry", true}, [](BoardOptions& o, const std::string& v) { o.registry_path = v; }},
-    {{"--number", true},
+    {"--registry", true, [](BoardOptions& o, const std::string& v) { o.registry_path = v; }},
+    {"--number", true,
      [](BoardOptions& o, const std::string& v) {
          auto [name, value] = NameAndValue(v, "--number");
          o.numbers.emplace_back(name, ReadOptionNumber(value, "--number " + name));
      }},
-    {{"--text", true},
+    {"--text", true,
      [](BoardOptions& o, const std::string& v) { o.texts.push_back(NameAndValue(v, "--text")); }},
-    {{"--tv-fault", true},
+    {"--tv-fault", true,
      [](BoardOptions& o, const std::string& v) { o.tv_fault = ReadTvFault(v); }},
-    {{"--blanking-stuck", false},
+    {"--blanking-stuck", false,
      [](BoardOptions& o, const std::string&) { o.blanking_stuck = true; }},
-    {{"--store-fault", true},
+    {"--store-fault", true,
      [](BoardOptions& o, const std::string& v) {
          o.store_fault = WordValue(kStoreFaults, "--store-fault", v);
      }},
-    {{"--timer-fault", true},
+    {"--timer-fault", true,
      [](BoardOptions& o, const std::string& v) {
          o.timer_fault = WordValue(kTimerFaults, "--timer-fault", v);
      }},
-    {{"--trace", true}, [](BoardOptions& o, const std::string& v) { o.trace_path = v; }},
-    {{"--vcd", true}, [](BoardOptions& o, const std::string& v) { o.vcd_path = v; }},
+    {"--trace", true, [](BoardOptions& o, const std::string& v) { o.trace_path = v; }},
+    {"--vcd", true, [](BoardOptions& o, const std::string& v) { o.vcd_path = v; }},
 };
 
 const Option* FindOption(std::string_view name) {
     for (const Option& option : kOptions)
-        if (name == option.name.name) return &option;
+        if (name == option.name) return &option;
     return nullptr;
 }
 
@@ -212,23 +213,12 @@ uint32_t ReadMemorySize(const std::string& text) {
     return static_cast<uint32_t>(*value * unit);
 }
 
-const std::vector<BoardOptionName>& BoardOptionNames() {
-    static const std::vector<BoardOptionName> names = [] {
-        std::vector<BoardOptionName> out;
-        for (const Option& option : kOptions)
-            out.push_back(option.name);
-        return out;
-    }();
-    return names;
-}
-
 void SetBoardOption(BoardOptions& options, std::string_view name,
                     const std::optional<std::string>& value) {
     const Option* option = FindOption(name);
     if (option == nullptr) throw OptionError("'" + Echo(name) + "' is not a board option");
-    if (option->name.takes_value && !value) throw OptionError(std::string(name) + " needs a value");
-    if (!option->name.takes_value && value)
-        throw OptionError(std::string(name) + " takes no value");
+    if (option->takes_value && !value) throw OptionError(std::string(name) + " needs a value");
+    if (!option->takes_value && value) throw OptionError(std::string(name) + " takes no value");
     option->set(options, value.value_or(""));
 }
 
@@ -244,7 +234,7 @@ BoardOptions ReadBoardOptions(const std::vector<std::string>& words) {
             name.resize(equals);
         }
         const Option* option = FindOption(name);
-        if (option != nullptr && option->name.takes_value && !value) {
+        if (option != nullptr && option->takes_value && !value) {
             if (i + 1 == words.size()) throw OptionError(name + " needs a value");
             value = words[++i];
         }

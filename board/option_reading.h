@@ -30,13 +30,6 @@ uint32_t ReadOptionNumber(const std::string& text, const std::string& what);
 // A memory size: bytes, or with K or M.
 uint32_t ReadMemorySize(const std::string& text);
 
-// One board option: its name and whether it takes a value.
-struct BoardOptionName {
-    const char* name;
-    bool takes_value;
-};
-const std::vector<BoardOptionName>& BoardOptionNames();
-
 // Sets the option `name` ("--memory") of `options` from its value (nothing for a flag).
 // OptionError when the value is malformed, missing or given to a flag, or when no board option
 // has that name.
