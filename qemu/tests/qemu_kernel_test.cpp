@@ -530,6 +530,12 @@ void AddToCount(Accesses& a, size_t low, int32_t by) {
 constexpr uint32_t kPixelSynthesiser = 0x680508;
 constexpr uint32_t kMemorySynthesiser = 0x680504;
 
+// An edit of a run that has no such place (a wait of one read has no middle: how long a wait
+// lasts follows the machine's clock and the build's instructions).
+struct EditDoesNotApply : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 struct Edit {
     const char* name;
     bool qemu, bochs, board;  // on whose trace the edit is made
@@ -571,8 +577,16 @@ const Edit kEdits[] = {
          for (auto& x : a)
              if (x.port == 0x61 && !x.write) x.value ^= 0x20;
      }},
-    {"WaitReadAlreadyActive", true, false, false,
-     [](Accesses& a) { a.at(Port(a, 1, 0x3DA, false)).value &= ~1u; }},
+    // A read in the middle of the wait (the first of QEMU's two) shows the active display.
+    {"WaitReadAlreadyActive", true, true, false,
+     [](Accesses& a) {
+         const size_t first = Port(a, 1, 0x3DA, false);
+         size_t last = first;
+         while (a.at(last + 1).port == 0x3DA && !a[last + 1].write)
+             ++last;
+         if (last == first) throw EditDoesNotApply("a wait of one read has no middle");
+         a.at(first + (last - first) / 2).value &= ~1u;
+     }},
     {"WaitFiftyPollsLonger", true, true, false,
      [](Accesses& a) {
          // The wait's last read, the one that met its exit, made 50 times more.
@@ -655,6 +669,8 @@ TEST(Machines, EditedTracesAreReported) {
                 ruziru_qemu::ScriptRun edited = on_board ? board : emulator;
                 try {
                     edit.apply(edited.accesses);
+                } catch (const EditDoesNotApply&) {
+                    continue;
                 } catch (const std::exception& e) {
                     ADD_FAILURE() << e.what();
                     continue;
