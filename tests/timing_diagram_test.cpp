@@ -79,9 +79,9 @@ TEST_P(TimingDiagram, RendersAndLabelsEveryPart) {
     auto run = RunTool({"diagram", GetParam().mode, "--svg", svg});
     ASSERT_EQ(run.status, 0) << run.err;
 
-    const std::string render =
-        "rsvg-convert " + tool_support::Quoted(svg) + " -o " + tool_support::Quoted(png) + " 2>&1";
-    ASSERT_EQ(std::system(render.c_str()), 0) << "rsvg-convert could not render " << svg;
+    const testing_support::Subprocess render =
+        testing_support::RunSubprocess({"rsvg-convert", svg, "-o", png});
+    ASSERT_EQ(render.status, 0) << "rsvg-convert could not render " << svg << ": " << render.err;
     EXPECT_EQ(PngSize(ReadFile(png)), std::make_pair(960u, 400u));
 
     const std::vector<std::string> texts = TextElements(ReadFile(svg));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,41 +133,55 @@ TEST(ToolInvocation, StdoutIsKnownByWhatItIs) {
     const std::string out = (dir / "out").string();
     const std::string store = (dir / "s.reg").string();
     WriteFile(store, "");
+    using Open = testing_support::SubprocessOptions::Open;
     struct Case {
         const char* what;
-        std::string command;
+        std::vector<std::string> args;
+        std::optional<fs::path> stdout_to;  // else stdout closed
+        Open open;
         const char* error;
     };
-    const std::string tool = tool_support::Quoted(RUZIRU_TOOL_PATH);
     const std::vector<Case> cases = {
         {"a trace on stdout's fd under the JSON",
-         tool + " --json --trace /proc/self/fd/1 info >" + out, "stdout holds the JSON"},
-        {"two outputs on stdout", tool + " --trace - --vcd /proc/self/fd/1 info >" + out,
+         {"--json", "--trace", "/proc/self/fd/1", "info"},
+         out,
+         Open::Create,
+         "stdout holds the JSON"},
+        {"two outputs on stdout",
+         {"--trace", "-", "--vcd", "/proc/self/fd/1", "info"},
+         out,
+         Open::Create,
          "both write to stdout"},
         {"stdout appended to the store",
-         tool + " --registry " + store + " --trace - info >>" + store, "is where stdout goes"},
-        {"stdout closed", tool + " info >&-", "stdout is closed"},
+         {"--registry", store, "--trace", "-", "info"},
+         store,
+         Open::Append,
+         "is where stdout goes"},
+        {"stdout closed", {"info"}, std::nullopt, Open::Existing, "stdout is closed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string err = (dir / "err").string();
-        const int raw = std::system((c.command + " 2>" + err).c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 2);
-        EXPECT_NE(ReadFile(err).find(c.error), std::string::npos) << ReadFile(err);
+        testing_support::SubprocessOptions options;
+        options.stdout_to = c.stdout_to;
+        options.stdout_open = c.open;
+        options.stdout_closed = !c.stdout_to;
+        const auto run = RunTool(c.args, options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadFile(store), "");
     // A full stdout gives the message it gives without --json (a full device of the test's own).
-    const std::string full = (dir / "full").string();
+    const fs::path full = dir / "full";
     if (!file_cases::MakeCharDevice(full, 7)) return;
-    for (const char* json_flag : {"", "--json "}) {
-        const std::string err = (dir / "err").string();
-        const std::string command = tool + " " + json_flag + "script " +
-                                    tool_support::Quoted((dir / "sc").string()) + " >" + full +
-                                    " 2>" + err;
-        WriteFile(dir / "sc", "info\ninfo\n");
-        ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
-        EXPECT_EQ(ReadFile(err), "error: stdout: cannot write: No space left on device\n");
+    WriteFile(dir / "sc", "info\ninfo\n");
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"script", (dir / "sc").string()};
+        if (json) args.insert(args.begin(), "--json");
+        testing_support::SubprocessOptions options;
+        options.stdout_to = full;
+        const auto run = RunTool(args, options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "error: stdout: cannot write: No space left on device\n");
     }
 }
 
@@ -184,13 +199,11 @@ TEST(ToolInvocation, OutputsThatWouldHarmTheStoreOrCannotBeWrittenAreRefusedFirs
         ScratchDir dir;
         const fs::path sc = dir / "sc";
         WriteFile(sc, script + "\n");
-        const std::string cd = "cd " + tool_support::Quoted(dir.path().string()) + " && ";
-        const std::string command = cd + tool_support::Quoted(RUZIRU_TOOL_PATH) +
-                                    " --registry s.reg --number TvContrast=1 script sc 2>err";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 2);
-        EXPECT_NE(ReadFile(dir / "err").find(error), std::string::npos) << ReadFile(dir / "err");
+        const auto run =
+            RunTool({"--registry", "s.reg", "--number", "TvContrast=1", "script", "sc"},
+                    testing_support::SubprocessOptions{.directory = dir.path()});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir / "s.reg"));
     }
 }

@@ -387,7 +387,7 @@ TEST_F(TvControlCallTest, RefusesMissingBuffersAndAMissingEncoder) {
 // detection reads, the output-off change of register 8, then the full load of the override
 // defaults, every transfer at address 0x75 and acknowledged as I2C wants it.
 TEST(TvWaveform, FullLoadDecodesAsI2c) {
-    if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0)
+    if (testing_support::RunSubprocess({"sigrok-cli", "--version"}).status == 127)
         GTEST_SKIP() << "sigrok-cli is not installed";
     tool_support::ScratchDir dir;
     auto vcd = dir / "bus.vcd";
@@ -395,10 +395,10 @@ TEST(TvWaveform, FullLoadDecodesAsI2c) {
         tool_support::RunTool({"--json", "--vcd", vcd.string(), "script"}, "tv 11 1 1\ntv 1 1 1\n");
     ASSERT_EQ(run.status, 0) << run.err;
 
-    std::string command = "sigrok-cli -I vcd -i " + tool_support::Quoted(vcd.string()) +
-                          " -P i2c:scl=scl:sda=sda -A i2c=addr-data > " +
-                          tool_support::Quoted((dir / "decoded").string()) + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << tool_support::ReadFile(dir / "decoded");
+    const testing_support::Subprocess decoder =
+        testing_support::RunSubprocess({"sigrok-cli", "-I", "vcd", "-i", vcd.string(), "-P",
+                                        "i2c:scl=scl:sda=sda", "-A", "i2c=addr-data"});
+    ASSERT_EQ(decoder.status, 0) << decoder.err;
 
     // One transfer per start, up to its stop: "W<reg>=<value>" or "R<reg>=<value>".
     Transfers transfers;
@@ -406,7 +406,7 @@ TEST(TvWaveform, FullLoadDecodesAsI2c) {
     std::vector<std::string> bytes;
     bool reading = false;
     std::string expect_ack;  // what must follow the byte just seen
-    std::istringstream decoded(tool_support::ReadFile(dir / "decoded"));
+    std::istringstream decoded(decoder.out);
     for (std::string line; std::getline(decoded, line);) {
         std::string what = line.substr(line.find(": ") + 2);
         if (!expect_ack.empty() && what != "ACK" && what != "NACK") {

@@ -83,6 +83,7 @@ struct ChildPlan {
     std::vector<std::string> words;
     std::vector<char*> argv;
     std::string directory, stdin_from, stdout_to;
+    int stdout_flags = O_WRONLY;
     const SubprocessOptions* options = nullptr;
     bool drop_to_unprivileged = false;
 };
@@ -94,12 +95,13 @@ struct ChildPlan {
     ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the tests ignore
     const int stdin_fd =
         options.stdin_from ? ::open(plan.stdin_from.c_str(), O_RDONLY) : in.read_end();
-    // An existing file (a device, a FIFO, a read-only file), as a shell's 1> opens it.
-    const int stdout_fd =
-        options.stdout_to ? ::open(plan.stdout_to.c_str(), O_WRONLY) : out.write_end();
+    const int stdout_fd = options.stdout_to
+                              ? ::open(plan.stdout_to.c_str(), plan.stdout_flags, 0666)
+                              : out.write_end();
     if (stdin_fd < 0 || stdout_fd < 0 || ::dup2(stdin_fd, 0) < 0 || ::dup2(stdout_fd, 1) < 0 ||
         ::dup2(err.write_end(), 2) < 0)
         ::_exit(126);
+    if (options.stdout_closed) ::close(1);
     if (!plan.directory.empty() && ::chdir(plan.directory.c_str()) != 0) ::_exit(126);
     if (options.umask) ::umask(*options.umask);
     if (plan.drop_to_unprivileged &&
@@ -201,6 +203,9 @@ Subprocess RunSubprocess(const std::vector<std::string>& argv, const SubprocessO
     plan.directory = options.directory.string();
     if (options.stdin_from) plan.stdin_from = options.stdin_from->string();
     if (options.stdout_to) plan.stdout_to = options.stdout_to->string();
+    using Open = SubprocessOptions::Open;
+    if (options.stdout_open == Open::Create) plan.stdout_flags = O_WRONLY | O_CREAT | O_TRUNC;
+    if (options.stdout_open == Open::Append) plan.stdout_flags = O_WRONLY | O_CREAT | O_APPEND;
 
     Pipe in, out, err;
     const pid_t pid = ::fork();

@@ -33,7 +33,13 @@ struct SubprocessOptions {
     std::chrono::steady_clock::duration time_limit = std::chrono::minutes(5);
     std::optional<std::filesystem::path> stdin_from = {};  // stdin from this file, not the text
     std::optional<std::filesystem::path> stdout_to = {};   // stdout to this file, not captured
-    std::optional<mode_t> umask = {};                      // when not the tests' own
+    enum class Open {
+        Existing,  // the file as it is (a device, a FIFO, a file that must not be cut)
+        Create,    // made or cut to nothing, as a shell's >
+        Append,    // made or added to, as a shell's >>
+    } stdout_open = Open::Existing;
+    bool stdout_closed = false;                  // no stdout at all, as a shell's >&-
+    std::optional<mode_t> umask = {};            // when not the tests' own
     std::optional<rlim_t> file_size_limit = {};  // RLIMIT_FSIZE: a disk that fills up here
     // As the unprivileged user when the tests run as root. The program is then run from a copy
     // in a directory everyone may enter, wherever the checkout lies.
