@@ -21,6 +21,7 @@
 #include "board/tv_encoder.h"
 #include "board/two_wire_bus.h"
 #include "board/vga.h"
+#include "first_difference.h"
 #include "hw/crtc.h"
 #include "hw/delays.h"
 #include "hw/register_window.h"
@@ -268,7 +269,7 @@ TimerRun RunTimerAccesses(bool traced) {
 TEST(BoardFastPaths, TimerPortsReachedDirectlyAnswerAsThroughThePortTable) {
     const TimerRun direct = RunTimerAccesses(false);
     const TimerRun plain = RunTimerAccesses(true);
-    EXPECT_EQ(direct.reads, plain.reads);
+    EXPECT_SAME_SEQUENCE(direct.reads, plain.reads);
     EXPECT_EQ(direct.accesses, plain.accesses);
     EXPECT_EQ(direct.ns, plain.ns);
 }
@@ -341,9 +342,9 @@ VgaRun RunVgaAccesses(bool traced) {
 TEST(BoardFastPaths, VgaPortsReachedDirectlyAnswerAsThroughThePortTable) {
     const VgaRun direct = RunVgaAccesses(false);
     const VgaRun plain = RunVgaAccesses(true);
-    EXPECT_EQ(direct.reads, plain.reads);
-    EXPECT_EQ(direct.crtc, plain.crtc);
-    EXPECT_EQ(direct.palette, plain.palette);
+    EXPECT_SAME_SEQUENCE(direct.reads, plain.reads);
+    EXPECT_SAME_SEQUENCE(direct.crtc, plain.crtc);
+    EXPECT_SAME_SEQUENCE(direct.palette, plain.palette);
     EXPECT_EQ(direct.accesses, plain.accesses);
     EXPECT_EQ(direct.ns, plain.ns);
 }

@@ -46,7 +46,7 @@ TEST(CrtcEncoding, EveryFixedTimingEncodesAndDecodesBack) {
         EXPECT_EQ(DecodeCrtcImage(decoded, image), 0u);
         TimingRecord expected = record;
         expected.PixelClock = 0;
-        EXPECT_EQ(Fields(decoded), Fields(expected));
+        EXPECT_SAME_SEQUENCE(Fields(decoded), Fields(expected));
     }
 }
 
@@ -209,7 +209,7 @@ TEST_F(LineOffset, ReadsThenWritesInRegisterOrder) {
         Out8(0x3D4, 0x14), In8(0x3D5, 0x00), Out8(0x3D4, 0x13), Out8(0x3D5, 0x40),
         Out8(0x3D4, 0x19), In8(0x3D5, 0x05), Out8(0x3D4, 0x19), Out8(0x3D5, 0x25),
     };
-    EXPECT_EQ(accesses, expected);
+    EXPECT_SAME_SEQUENCE(accesses, expected);
 }
 
 using nlohmann::json;

@@ -186,7 +186,8 @@ TEST_F(EntryTest, InitialiseTakesTheMemorySizeFromTheStore) {
     AdapterInfoRecord record{{36}};
     EXPECT_EQ(Call(RuziruGetAdapterInfo, 0, &record), RuziruDone);
     EXPECT_EQ(record.Words[2], 8388608u);
-    EXPECT_EQ(board().miniport().requests().front().name, u"HardwareInformation.MemorySize");
+    EXPECT_SAME_SEQUENCE(board().miniport().requests().front().name,
+                         u"HardwareInformation.MemorySize");
 }
 
 TEST_F(EntryTest, InitialiseWithoutARecordWritesNothing) {

@@ -111,7 +111,7 @@ TEST_F(EnumerateModes, DescriptorWords) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        EXPECT_EQ(WordsOf(c.index), c.words);
+        EXPECT_SAME_SEQUENCE(WordsOf(c.index), c.words);
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(EnumerateModes, EveryDescriptorFromItsRow) {
         for (size_t i = 0; i < expected.size(); ++i) {
             Words got;
             std::memcpy(got.data(), buffer.data() + 1 + i * 80, 80);
-            ASSERT_EQ(got, expected[i]) << "descriptor " << i;
+            ASSERT_SAME_SEQUENCE(got, expected[i]) << "descriptor " << i;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "board/register_window.h"
 #include "board/synthesiser_search.h"
 #include "board/vga.h"
+#include "first_difference.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST(FirmwareModeSet, RequestWithoutATimingIsRefusedAndWritesNothing) {
         const uint32_t pll = board.window().reg(board::RegisterWindow::kPixelSynthesiser);
         const uint64_t accesses = board.port_accesses();
         EXPECT_EQ(SendSetMode(board, request), board::Miniport::kStatusInvalidParameter);
-        EXPECT_EQ(board.vga().crtc_registers(), crtc);
+        EXPECT_SAME_SEQUENCE(board.vga().crtc_registers(), crtc);
         EXPECT_EQ(board.window().reg(board::RegisterWindow::kPixelSynthesiser), pll);
         EXPECT_EQ(board.port_accesses(), accesses);
         EXPECT_EQ(board.miniport().mode_sets().size(), 1u);  // still logged
@@ -192,9 +193,9 @@ TEST(FirmwareModeSet, RecordedModeSetsProgramNothing) {
     const uint64_t accesses = board.port_accesses();
     const ModeSetRequest request = Request(800, 600, 16, 60);
     EXPECT_EQ(SendSetMode(board, request), board::Miniport::kStatusSuccess);
-    EXPECT_EQ(board.vga().crtc_registers(), crtc);
-    EXPECT_EQ(board.window().registers(), window);
+    EXPECT_SAME_SEQUENCE(board.vga().crtc_registers(), crtc);
+    EXPECT_SAME_SEQUENCE(board.window().registers(), window);
     EXPECT_EQ(board.port_accesses(), accesses);
     ASSERT_EQ(board.miniport().mode_sets().size(), 1u);
-    EXPECT_EQ(board.miniport().mode_sets()[0], request);
+    EXPECT_SAME_SEQUENCE(board.miniport().mode_sets()[0], request);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "first_difference.h"
 #include "modes/mode_table.h"
 #include "timing/crtc_encoding.h"
 #include "timing/gtf.h"
@@ -46,7 +47,8 @@ const GtfCase kModeTableRows[] = {
 TEST(Gtf, ModeTableRowsGiveTheirTimings) {
     for (const GtfCase& c : kModeTableRows) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "@" << c.refresh);
-        EXPECT_EQ(Fields(Generate(c.width, c.height, c.refresh, c.doubleScan)), Fields(c.expected));
+        EXPECT_SAME_SEQUENCE(Fields(Generate(c.width, c.height, c.refresh, c.doubleScan)),
+                             Fields(c.expected));
     }
 }
 
@@ -116,8 +118,10 @@ TEST(Gtf, LineRateLimit) {
     const TimingRecord limited = Generate(1600, 1200, 60, 0, 60);
     EXPECT_EQ(limited.VTotal, 1233u);
     EXPECT_EQ(limited.VFrontPorch, 1u);
-    EXPECT_EQ(Fields(Generate(1600, 1200, 60, 0, 0)), Fields(Generate(1600, 1200, 60, 0, 255)));
-    EXPECT_EQ(Fields(Generate(1600, 1200, 60, 0, 10)), Fields(Generate(1600, 1200, 60, 0, 30)));
+    EXPECT_SAME_SEQUENCE(Fields(Generate(1600, 1200, 60, 0, 0)),
+                         Fields(Generate(1600, 1200, 60, 0, 255)));
+    EXPECT_SAME_SEQUENCE(Fields(Generate(1600, 1200, 60, 0, 10)),
+                         Fields(Generate(1600, 1200, 60, 0, 30)));
     EXPECT_NE(Fields(Generate(1600, 1200, 60, 0, 30)), Fields(Generate(1600, 1200, 60, 0, 31)));
 }
 
@@ -143,7 +147,7 @@ TEST(Gtf, RefusedInputsLeaveTheRecordUntouched) {
         TimingRecord t{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
         const TimingRecord before = t;
         EXPECT_EQ(GenerateGtfTiming(nullptr, t, c.width, c.height, 0, c.refresh, 0), 1u);
-        EXPECT_EQ(Fields(t), Fields(before));
+        EXPECT_SAME_SEQUENCE(Fields(t), Fields(before));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "first_difference.h"
 #include "loader/hosted_library.h"
 #include "loader/patched_access.h"
 #include "loader/pe_image.h"
@@ -96,7 +97,7 @@ TEST(HostedPatching, AfterTheFirstCallsNoAccessTraps) {
     ASSERT_EQ(patched.SetMode(640, 480, 16, 60), 0);
     EXPECT_GT(patched.bus.accesses - before, 10000u);
     EXPECT_EQ(patched.dll->trapped_accesses(), sites.size());
-    EXPECT_EQ(patched.dll->patched_sites(), sites);
+    EXPECT_SAME_SEQUENCE(patched.dll->patched_sites(), sites);
     patched.dll.reset();
 
     HostedSession trapped(HostedLibrary::PortSites::kTrapped);

@@ -65,9 +65,10 @@ TEST_F(I2cBusTest, LineWritesChangeOneBitSetBit0AndClearBit1) {
         SCOPED_TRACE(c.name);
         SetLines(c.before);
         auto accesses = Record([&] { c.drive(context(), c.bit); });
-        EXPECT_EQ(WithoutTimes(accesses),
-                  (std::vector<board::PortAccess>{Out8(0x3D4, kBusLines), In8(0x3D5, c.before),
-                                                  Out8(0x3D4, kBusLines), Out8(0x3D5, c.written)}));
+        EXPECT_SAME_SEQUENCE(
+            WithoutTimes(accesses),
+            (std::vector<board::PortAccess>{Out8(0x3D4, kBusLines), In8(0x3D5, c.before),
+                                            Out8(0x3D4, kBusLines), Out8(0x3D5, c.written)}));
     }
 }
 
@@ -98,7 +99,7 @@ TEST_F(I2cBusTest, ConditionsAndBitsFollowTheBusTiming) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetLines(c.lines_before);
-        EXPECT_EQ(StepWords(Steps([&] { c.run(context()); })), c.words);
+        EXPECT_SAME_SEQUENCE(StepWords(Steps([&] { c.run(context()); })), c.words);
     }
 }
 
@@ -124,9 +125,9 @@ TEST_F(I2cBusTest, ByteGoesOutMostSignificantBitFirstThenReadsTheAcknowledge) {
         scl = s.scl;
         sda = s.sda;
     }
-    EXPECT_EQ(driven, (std::vector<int>{1, 1, 1, 0, 1, 0, 1, 0, 1}));
-    EXPECT_EQ(samples, (std::vector<int>{0}));  // the encoder acknowledged its address
-    EXPECT_EQ(waits_while_high, std::vector<int>(9, 1));
+    EXPECT_SAME_SEQUENCE(driven, (std::vector<int>{1, 1, 1, 0, 1, 0, 1, 0, 1}));
+    EXPECT_SAME_SEQUENCE(samples, (std::vector<int>{0}));  // the encoder acknowledged its address
+    EXPECT_SAME_SEQUENCE(waits_while_high, std::vector<int>(9, 1));
     EXPECT_EQ(acknowledged, 1u);
 }
 
@@ -167,7 +168,7 @@ TEST_F(I2cBusTest, ReadByteTakesEightSamplesAndSendsTheNinthBit) {
         }
         std::string ninth = nack ? "1" : "0";
         expected.insert(expected.end(), {"01", "0" + ninth, "1" + ninth, "d", "0" + ninth, "d"});
-        EXPECT_EQ(words, expected);
+        EXPECT_SAME_SEQUENCE(words, expected);
         ruziru::I2cStop(context());
     }
 }
@@ -184,7 +185,7 @@ TEST_F(I2cBusTest, EncoderReadHasOneRepeatedStartAndOneStopAfterTheNotAcknowledg
     EXPECT_EQ(segments[1].bytes[1].value, 0x07);
     EXPECT_TRUE(segments[1].bytes[1].ninth);
     EXPECT_EQ(StepWords(steps).back(), "d");
-    EXPECT_EQ(EncoderAccesses(steps), (std::vector<std::string>{"R11=07"}));
+    EXPECT_SAME_SEQUENCE(EncoderAccesses(steps), (std::vector<std::string>{"R11=07"}));
 }
 
 TEST_F(I2cBusTest, RegisterOperationsOnEveryEncoderFault) {
@@ -211,7 +212,7 @@ TEST_F(I2cBusTest, RegisterOperationsOnEveryEncoderFault) {
         uint32_t written = 0;
         auto steps = Steps([&] { written = ruziru::EncoderWrite(context(), 1, 0x02); });
         EXPECT_EQ(written, c.write_result);
-        EXPECT_EQ(EncoderAccesses(steps), std::vector<std::string>{c.write_seen});
+        EXPECT_SAME_SEQUENCE(EncoderAccesses(steps), std::vector<std::string>{c.write_seen});
         EXPECT_EQ(ruziru::EncoderRead(context(), 11), c.revision);
         EXPECT_EQ(ruziru::GetSda(context()), c.data_line);
     }

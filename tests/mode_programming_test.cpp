@@ -211,7 +211,7 @@ TEST_F(ModeProgramming, EveryOfferedModeIsProgrammedFromItsTimingSource) {
         // The miniport switched the board with the request as granted.
         ASSERT_FALSE(board().miniport().mode_sets().empty());
         const auto& sent = board().miniport().mode_sets().back();
-        EXPECT_EQ(std::vector<uint32_t>(sent.begin(), sent.end()), WordsOf(request));
+        EXPECT_SAME_SEQUENCE(std::vector<uint32_t>(sent.begin(), sent.end()), WordsOf(request));
         EXPECT_EQ(request.OutputFlags, AttributeByte(entry, request.BitsPerPixel) & 1u);
         EXPECT_TRUE(SameBytes(context()->CurrentRequest, request));
         EXPECT_EQ(board().miniport().store().number("MODES_USED\\" + std::to_string(request.Width) +
@@ -232,10 +232,10 @@ TEST_F(ModeProgramming, EightHundredBySixHundredAtSixtyHertz) {
     // 40 MHz: M 17, N 190, P 2 make 40,006,679 Hz.
     EXPECT_EQ(PixelSynthesiser(), PllWord(17, 190, 2));
     const std::vector<uint32_t> granted = {800, 600, 16, 800, 5242, 1600, 60, 1};
-    EXPECT_EQ(WordsOf(request), granted);
+    EXPECT_SAME_SEQUENCE(WordsOf(request), granted);
     const auto& sent = board().miniport().mode_sets().back();
-    EXPECT_EQ(std::vector<uint32_t>(sent.begin(), sent.end()), granted);
-    EXPECT_EQ(WordsOf(context()->CurrentRequest), granted);
+    EXPECT_SAME_SEQUENCE(std::vector<uint32_t>(sent.begin(), sent.end()), granted);
+    EXPECT_SAME_SEQUENCE(WordsOf(context()->CurrentRequest), granted);
     EXPECT_TRUE(BoardState() & kStateModeActive);
 }
 
@@ -258,7 +258,7 @@ TEST_F(ModeProgramming, MiniportSeesTheStepsInOrder) {
         {M::kReadState, u""},
         {M::kWriteState, u""},
     };
-    EXPECT_EQ(seen, expected);
+    EXPECT_SAME_SEQUENCE(seen, expected);
 }
 
 // On the port trace: the CRTC image, then the pixel clock, then the TV encoder (with one
@@ -617,7 +617,7 @@ TEST_F(ModeProgramming, ProgramTimingOfAnOutOfRangeTiming) {
     const CrtcImage image = ProgrammedImage();
     const uint32_t clock = PixelSynthesiser();
     const auto trace = Record([&] { ProgramTiming(context(), 35, timing, 16); });
-    EXPECT_EQ(ProgrammedImage(), image);
+    EXPECT_SAME_SEQUENCE(ProgrammedImage(), image);
     EXPECT_EQ(PixelSynthesiser(), clock);
     EXPECT_EQ(FindCrtcWrite(trace, 0x00), std::string::npos);
     EXPECT_EQ(FindWindowWrite(trace, kPixelSynthesiser), std::string::npos);

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "first_difference.h"
 #include "modes/matching.h"
 #include "modes/mode_table.h"
 #include "modes/pixel_formats.h"
@@ -49,7 +50,7 @@ TEST(ModeTables, EveryRecordIsUsedByExactlyItsRows) {
     }
     for (uint32_t record = 0; record < kTimingRecords; ++record) {
         SCOPED_TRACE(record);
-        EXPECT_EQ(found[record], kRowsOfRecord[record]);
+        EXPECT_SAME_SEQUENCE(found[record], kRowsOfRecord[record]);
     }
 }
 

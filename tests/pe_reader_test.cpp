@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "first_difference.h"
 #include "fuzz/pe_reader_check.h"
 #include "loader/pe_error.h"
 #include "loader/pe_image.h"
@@ -72,7 +73,7 @@ TEST(PeReader, ReadsTheGoodDllInFull) {
     uint32_t rva;
     for (pe::Relocations r = image.relocations(); r.Next(&rva);)
         relocations.push_back(rva);
-    EXPECT_EQ(relocations, std::vector<uint32_t>{pe_fixture::kRelocatedRva});
+    EXPECT_SAME_SEQUENCE(relocations, std::vector<uint32_t>{pe_fixture::kRelocatedRva});
 
     std::vector<std::string> imports;
     pe::Import import;
@@ -80,8 +81,8 @@ TEST(PeReader, ReadsTheGoodDllInFull) {
         imports.push_back(Str(import.module) + "!" + Str(import.name));
         EXPECT_EQ(import.iat_rva, pe_fixture::kFirstIatRva + 4 * import.index);
     }
-    EXPECT_EQ(imports, (std::vector<std::string>{"win32k.sys!EngDeviceIoControl",
-                                                 "win32k.sys!EngMultiByteToUnicodeN"}));
+    EXPECT_SAME_SEQUENCE(imports, (std::vector<std::string>{"win32k.sys!EngDeviceIoControl",
+                                                            "win32k.sys!EngMultiByteToUnicodeN"}));
 
     pe::Export entry;
     ASSERT_TRUE(image.FindExport("RUZIRU2", &entry));
@@ -167,7 +168,7 @@ TEST(PeReader, TheToolsWrapperNamesTheFile) {
     const loader::PeImage pe = loader::PeImage::Parse(good, "x.dll");
     ASSERT_EQ(pe.sections.size(), 5u);
     EXPECT_EQ(pe.sections[3].label, "section 3 (.bss)");
-    EXPECT_EQ(pe.relocations, std::vector<uint32_t>{pe_fixture::kRelocatedRva});
+    EXPECT_SAME_SEQUENCE(pe.relocations, std::vector<uint32_t>{pe_fixture::kRelocatedRva});
     ASSERT_EQ(pe.imports.size(), 2u);
     EXPECT_EQ(pe.imports[1].name, "EngMultiByteToUnicodeN");
     ASSERT_NE(pe.FindExport("RUZIRU2"), nullptr);

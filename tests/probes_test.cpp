@@ -77,9 +77,9 @@ TEST_P(SenseMonitorScenario, StopsAtTheFirstLevelThatClearsTheComparator) {
     uint32_t result = 2;
     auto accesses = Record([&] { result = ruziru::SenseMonitor(context()); });
     EXPECT_EQ(result, c.monitor);
-    EXPECT_EQ(LevelsFilled(accesses), c.levels);
+    EXPECT_SAME_SEQUENCE(LevelsFilled(accesses), c.levels);
     EXPECT_EQ(CountAccesses(accesses, false, 0x3C2), c.comparator_reads);
-    EXPECT_EQ(board().vga().palette(), palette);
+    EXPECT_SAME_SEQUENCE(board().vga().palette(), palette);
     EXPECT_EQ(window().reg(0x680600), 0x00010001u);  // bit 17 clear, the others kept
 }
 
@@ -96,17 +96,18 @@ TEST_F(Probes, SensingClearsBit17ThenSavesThePalette) {
     window().firmware_write(0x680600, 0xFFFFFFFF);
     auto accesses = Record([&] { ruziru::SenseMonitor(context()); });
     const std::vector<PortAccess> unlock(accesses.begin(), accesses.begin() + 6);
-    EXPECT_EQ(testing_support::WithoutTimes({unlock[5]}),
-              std::vector<PortAccess>{testing_support::Out8(0x3C5, 0x57)});
+    EXPECT_SAME_SEQUENCE(testing_support::WithoutTimes({unlock[5]}),
+                         std::vector<PortAccess>{testing_support::Out8(0x3C5, 0x57)});
     // The window read and write of 0x680600 come before the palette is touched.
     const auto first_dac = std::find_if(accesses.begin(), accesses.end(),
                                         [](const PortAccess& a) { return a.port == 0x3C6; });
     const std::vector<PortAccess> before_dac(accesses.begin(), first_dac);
-    EXPECT_EQ(WindowOps(before_dac),
-              (std::vector<WindowOp>{{false, 0x680600, 0xFFFFFFFF}, {true, 0x680600, 0xFFFDFFFF}}));
+    EXPECT_SAME_SEQUENCE(
+        WindowOps(before_dac),
+        (std::vector<WindowOp>{{false, 0x680600, 0xFFFFFFFF}, {true, 0x680600, 0xFFFDFFFF}}));
     EXPECT_EQ(WindowOps(accesses).size(), 2u);
-    EXPECT_EQ(testing_support::Shape({first_dac, first_dac + 2}),
-              (std::vector<std::string>{"out8 3c6 ff", "out8 3c7 0"}));
+    EXPECT_SAME_SEQUENCE(testing_support::Shape({first_dac, first_dac + 2}),
+                         (std::vector<std::string>{"out8 3c6 ff", "out8 3c7 0"}));
 }
 
 // The display never leaves blanking: the wait gives up after its bound, sensing stops without
@@ -120,10 +121,10 @@ TEST_F(Probes, StuckBlankingEndsTheWaitAndReportsAMonitor) {
     uint32_t result = 2;
     auto accesses = Record([&] { result = ruziru::SenseMonitor(context()); });
     EXPECT_EQ(result, 1u);
-    EXPECT_EQ(LevelsFilled(accesses), std::vector<int>{16});
+    EXPECT_SAME_SEQUENCE(LevelsFilled(accesses), std::vector<int>{16});
     EXPECT_EQ(CountAccesses(accesses, false, 0x3DA), ruziru::kActiveDisplayWaitReads);
     EXPECT_EQ(CountAccesses(accesses, false, 0x3C2), 0u);
-    EXPECT_EQ(board().vga().palette(), palette);
+    EXPECT_SAME_SEQUENCE(board().vga().palette(), palette);
 }
 
 TEST_F(Probes, SetMonitorAbsentSwitchesOnlyBit17) {
@@ -180,7 +181,7 @@ TEST_F(Probes, AdapterProbeLoadsTheTvSettingsBeforeSensing) {
         if (encoder)
             expected = {u"TvFlickerFilter", u"TvBrightness", u"TvOutputPort", u"TvContrast"};
         expected.insert(expected.end(), {u"<state>", u"<state>"});  // read, then write
-        EXPECT_EQ(names, expected);
+        EXPECT_SAME_SEQUENCE(names, expected);
 
         auto last_bus_write = std::find_if(accesses.rbegin(), accesses.rend(), [](auto& a) {
             return a.write && a.port == 0x3D4 && a.value == 0x3F;
@@ -223,7 +224,7 @@ TEST_F(Probes, MemoryTimingFix) {
         MakeProbed(options);
         auto ops = WindowOps(Record([&] { ruziru::ProbeAdapter(context()); }));
         std::erase_if(ops, [](const WindowOp& op) { return op.address != 0x100204; });
-        EXPECT_EQ(ops, c.ops);
+        EXPECT_SAME_SEQUENCE(ops, c.ops);
         EXPECT_EQ(window().reg(0x100204), c.after);
     }
 }

@@ -62,7 +62,7 @@ TEST_F(PropertyProtocol, EmptySlotsAndNumbersPastTheTableAnswerZero) {
             property_support::Answer answer{};
             ExpectNoEffect([&] { answer = Prop(number, op, {1, 1}); });
             EXPECT_EQ(answer.result, 0u);
-            EXPECT_EQ(answer.output, Output({}));
+            EXPECT_SAME_SEQUENCE(answer.output, Output({}));
         }
         EXPECT_EQ(Call(RuziruPropertyCall, number, nullptr), 0);
     }
@@ -144,7 +144,7 @@ TEST_F(PropertyProtocol, UnlistedOperationsAreRefused) {
         property_support::Answer answer{};
         ExpectNoEffect([&] { answer = Prop(c.number, c.op, {1, 1}); });
         EXPECT_EQ(answer.result, ResultBadOperation);
-        EXPECT_EQ(answer.output, Output({}));
+        EXPECT_SAME_SEQUENCE(answer.output, Output({}));
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(PropertyProtocol, TvPropertiesAnswerZeroWithoutEncoder) {
             property_support::Answer answer{};
             ExpectNoEffect([&] { answer = Prop(number, op, {1, 1}); });
             EXPECT_EQ(answer.result, 0u) << "op " << op;
-            EXPECT_EQ(answer.output, Output({}));
+            EXPECT_SAME_SEQUENCE(answer.output, Output({}));
         }
     }
     EXPECT_EQ(Prop(14, OpQuery).result, 1u);
@@ -256,14 +256,14 @@ TEST_F(PropertyProtocol, AnswersThatDoNotFitTheDeclaredAreaAreRefused) {
             SCOPED_TRACE(std::to_string(area.number) + " op " + std::to_string(op));
             const ExactCall full = CallExact(&context_, area, op, 32, 32);
             if (!ruziru::AnswersInOutput(op)) {
-                EXPECT_EQ(full.output, std::vector<uint8_t>(32, 0xCD));
+                EXPECT_SAME_SEQUENCE(full.output, std::vector<uint8_t>(32, 0xCD));
                 continue;
             }
             const ExactCall exact =
                 CallExact(&context_, area, op, area.answerBytes, area.answerBytes);
             EXPECT_EQ(exact.result, full.result);
             EXPECT_TRUE(std::equal(exact.output.begin(), exact.output.end(), full.output.begin()));
-            EXPECT_EQ(
+            EXPECT_SAME_SEQUENCE(
                 std::vector<uint8_t>(full.output.begin() + area.answerBytes, full.output.end()),
                 std::vector<uint8_t>(32 - area.answerBytes, 0xCD));
 
@@ -272,7 +272,7 @@ TEST_F(PropertyProtocol, AnswersThatDoNotFitTheDeclaredAreaAreRefused) {
                 EXPECT_EQ(zero.result, ResultOutOfRange);
             } else {
                 EXPECT_EQ(zero.result, exact.result);
-                EXPECT_EQ(zero.output, exact.output);
+                EXPECT_SAME_SEQUENCE(zero.output, exact.output);
             }
 
             for (uint32_t size : {1u, 4u, area.answerBytes - 1}) {
@@ -282,7 +282,7 @@ TEST_F(PropertyProtocol, AnswersThatDoNotFitTheDeclaredAreaAreRefused) {
                 ExpectNoEffect([&] { small = CallExact(&context_, area, op, size, size); });
                 EXPECT_EQ(small.result, full.result == ResultBadOperation ? ResultBadOperation
                                                                           : ResultOutOfRange);
-                EXPECT_EQ(small.output, std::vector<uint8_t>(size, 0xCD));
+                EXPECT_SAME_SEQUENCE(small.output, std::vector<uint8_t>(size, 0xCD));
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include "compare_options.h"
 #include "comparison_report.h"
+#include "first_difference.h"
 #include "kernel_output.h"
 #include "subprocess.h"
 #include "trace_compare.h"
@@ -144,9 +145,10 @@ TEST(TraceCompare, ReadsAreKeyedByTheirRegister) {
                                      {Out(0x3D0, 0x100204, 32), In(0x3D0, 0xFFFFFFFF, 32)},
                                      {In(0x3C9, 0x15)},
                                      {In(0x3C2, 0x00)}});
-    EXPECT_EQ(DifferingKeys(comparison),
-              (std::vector<std::string>{"CRTC 0x07", "CRTC 0x3e", "window register 0x100204",
-                                        "DAC data", "port 0x3c2"}));
+    EXPECT_SAME_SEQUENCE(
+        DifferingKeys(comparison),
+        (std::vector<std::string>{"CRTC 0x07", "CRTC 0x3e", "window register 0x100204", "DAC data",
+                                  "port 0x3c2"}));
 }
 
 // Given the emulator's reads the library makes the same accesses: one more or one fewer on
@@ -277,9 +279,10 @@ TEST(KernelOutput, ReadsStepsAccessesAndTheKernelsOwnLines) {
     EXPECT_EQ(out.mode_sets, 2u);
     ASSERT_EQ(out.run.lines.size(), 1u);
     EXPECT_EQ(out.run.lines[0], "{\"step\":0,\"result\":228}");
-    EXPECT_EQ(out.run.accesses, (std::vector<StepAccess>{{0, true, 8, 0x3D4, 0x11},
-                                                         {0, false, 8, 0x3D5, 0x8E},
-                                                         {3, false, 32, 0x3D0, 0xFFFFFFFF}}));
+    EXPECT_SAME_SEQUENCE(out.run.accesses,
+                         (std::vector<StepAccess>{{0, true, 8, 0x3D4, 0x11},
+                                                  {0, false, 8, 0x3D5, 0x8E},
+                                                  {3, false, 32, 0x3D0, 0xFFFFFFFF}}));
     EXPECT_EQ(ruziru_qemu::Incomplete(out), "");
     for (const char* bad : {"io 0 in9 3d5 8e", "io 0 in8 3d5", "io x in8 3d5 1", "garbage"}) {
         SCOPED_TRACE(bad);

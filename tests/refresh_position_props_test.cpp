@@ -98,7 +98,7 @@ TEST_P(RefreshRateProperty, AnswersAndStores) {
     property_support::Answer answer{};
     const auto accesses = Record([&] { answer = Prop(14, c.op, c.words); });
     EXPECT_EQ(answer.result, c.result);
-    EXPECT_EQ(answer.output, c.output);
+    EXPECT_SAME_SEQUENCE(answer.output, c.output);
     EXPECT_TRUE(accesses.empty());
     EXPECT_EQ(std::memcmp(&before, &context_, sizeof context_), 0);
     std::vector<std::string> names;
@@ -106,7 +106,7 @@ TEST_P(RefreshRateProperty, AnswersAndStores) {
         names.push_back(name);
         EXPECT_EQ(StoredText(name), text) << name;
     }
-    EXPECT_EQ(WrittenNames(), names);
+    EXPECT_SAME_SEQUENCE(WrittenNames(), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(RefreshPositionProps, RefreshRateProperty,
@@ -195,7 +195,7 @@ TEST_P(PositionProperty, AnswersStoresAndReprograms) {
     property_support::Answer answer{};
     const auto accesses = Record([&] { answer = Prop(18, c.op, c.values); });
     EXPECT_EQ(answer.result, c.result);
-    EXPECT_EQ(answer.output, c.output);
+    EXPECT_SAME_SEQUENCE(answer.output, c.output);
     // The adjusted timing is programmed but never kept: the context stays as it was.
     EXPECT_EQ(std::memcmp(&before, &context_, sizeof context_), 0);
     EXPECT_EQ(!accesses.empty(), c.programs);
@@ -226,7 +226,7 @@ TEST_F(RefreshPositionTest, SetMovesTheProgrammedSyncs) {
     ASSERT_GE(SetMode(800, 600, 16, 60), 0);
     EXPECT_EQ(board::monitor_report(board()).timing, moved);
     ASSERT_GE(SetMode(800, 600, 16, 72), 0);
-    EXPECT_EQ(Prop(18, OpGet).output, Output({U, U, 0, 0, 0, 0}));
+    EXPECT_SAME_SEQUENCE(Prop(18, OpGet).output, Output({U, U, 0, 0, 0, 0}));
 }
 
 nlohmann::json RunScript(const std::string& script) {

@@ -101,9 +101,9 @@ TEST_F(RegFileTest, RoundTripKeepsEveryValuesBytes) {
     }
     std::optional<RegFile> back = board::ReadRegFile(path);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->values, contents.values);
-    EXPECT_EQ(back->key, board::kDefaultRegistryKey);
-    EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"store.reg"});
+    EXPECT_SAME_SEQUENCE(back->values, contents.values);
+    EXPECT_SAME_SEQUENCE(back->key, board::kDefaultRegistryKey);
+    EXPECT_SAME_SEQUENCE(DirectoryEntries(), std::vector<std::string>{"store.reg"});
 }
 
 struct ParseCase {
@@ -149,7 +149,7 @@ TEST_F(RegFileTest, ReadsTheFormsTheRegistryEditorWrites) {
         SCOPED_TRACE(c.what);
         try {
             RegFile parsed = board::ParseRegFile(c.bytes, "test.reg");
-            EXPECT_EQ(parsed.values, c.expected);
+            EXPECT_SAME_SEQUENCE(parsed.values, c.expected);
         } catch (const RegFileError& e) {
             ADD_FAILURE() << e.what();
         }
@@ -165,22 +165,22 @@ TEST_F(RegFileTest, ReadsUtf16FilesAsTheRegistryEditorExportsThem) {
         u"\"Caf\u00e9\"=hex:01,\\\r\n  02\r\n"
         u"\"Pair \U0001F600\"=dword:7\r\n";
     RegFile parsed = board::ParseRegFile(Utf16Le(text), "utf16.reg");
-    EXPECT_EQ(parsed.key, u"HKEY_CURRENT_USER\\Software\\Board");
+    EXPECT_SAME_SEQUENCE(parsed.key, u"HKEY_CURRENT_USER\\Software\\Board");
     const board::ValueMap expected = {
         {u"MODES_USED\\800x600x16", Number(1)},
         {u"TvPos640x480x8", Text("fffe0002")},
         {u"Caf\u00e9", {1, 2}},
         {u"Pair \U0001F600", Number(7)},
     };
-    EXPECT_EQ(parsed.values, expected);
+    EXPECT_SAME_SEQUENCE(parsed.values, expected);
 
     // Written back (as UTF-8) and read again: the same names and bytes, under the same key.
     const std::string path = PathOf("again.reg");
     board::WriteRegFile(path, parsed);
     std::optional<RegFile> again = board::ReadRegFile(path);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->values, expected);
-    EXPECT_EQ(again->key, parsed.key);
+    EXPECT_SAME_SEQUENCE(again->values, expected);
+    EXPECT_SAME_SEQUENCE(again->key, parsed.key);
 }
 
 TEST_F(RegFileTest, NamesOnlyUtf16CanHoldAreWrittenAsUtf16) {
@@ -191,7 +191,7 @@ TEST_F(RegFileTest, NamesOnlyUtf16CanHoldAreWrittenAsUtf16) {
     EXPECT_EQ(ReadFile(path).substr(0, 2), "\xFF\xFE");
     std::optional<RegFile> back = board::ReadRegFile(path);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->values, contents.values);
+    EXPECT_SAME_SEQUENCE(back->values, contents.values);
 }
 
 struct RejectCase {
@@ -264,14 +264,14 @@ TEST_F(RegFileTest, StoreReadsTheFileAtStartAndRewritesItAfterEveryWrite) {
     EXPECT_EQ(ruziru::RecordModeUsed(context(), 640, 480, 8), 0u);
     std::optional<RegFile> saved = board::ReadRegFile(path);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->key, u"HKEY_LOCAL_MACHINE\\Board");
-    EXPECT_EQ(saved->values, store.values());
-    EXPECT_EQ(saved->values.at(u"TvPos640x480x8"), Text("10002"));
-    EXPECT_EQ(saved->values.at(u"MODES_USED\\640x480x8"), Number(1));
+    EXPECT_SAME_SEQUENCE(saved->key, u"HKEY_LOCAL_MACHINE\\Board");
+    EXPECT_SAME_SEQUENCE(saved->values, store.values());
+    EXPECT_SAME_SEQUENCE(saved->values.at(u"TvPos640x480x8"), Text("10002"));
+    EXPECT_SAME_SEQUENCE(saved->values.at(u"MODES_USED\\640x480x8"), Number(1));
     // Beside the file only its lock file, no temporary.
     std::vector<std::string> entries = DirectoryEntries();
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{".settings.reg.lock", "settings.reg"}));
+    EXPECT_SAME_SEQUENCE(entries, (std::vector<std::string>{".settings.reg.lock", "settings.reg"}));
 
     // A fresh board on the same file sees what the last one stored.
     MakeBoard(options);
@@ -287,9 +287,9 @@ TEST_F(RegFileTest, OptionValuesAreSavedAtStart) {
     MakeBoard(options);
     std::optional<RegFile> saved = board::ReadRegFile(path);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->values.at(u"TvBrightness"), Number(0x50));
-    EXPECT_EQ(saved->values.at(u"MODES_USED\\640x480x8"), Number(1));
-    EXPECT_EQ(saved->values.at(u"RefreshRate800x600x8"), Text("72"));
+    EXPECT_SAME_SEQUENCE(saved->values.at(u"TvBrightness"), Number(0x50));
+    EXPECT_SAME_SEQUENCE(saved->values.at(u"MODES_USED\\640x480x8"), Number(1));
+    EXPECT_SAME_SEQUENCE(saved->values.at(u"RefreshRate800x600x8"), Text("72"));
 
     // Without option values nothing is written at start.
     const std::string untouched = PathOf("absent.reg");

@@ -36,8 +36,10 @@ class RegisterAccess : public testing_support::BoardTest {
 TEST_F(RegisterAccess, CrtcByteAccessWritesTheIndexThenTheData) {
     auto write = Record([&] { ruziru::WriteCrtc(context(), 0x13, 0x5A); });
     auto read = Record([&] { EXPECT_EQ(ruziru::ReadCrtc(context(), 0x13), 0x5A); });
-    EXPECT_EQ(WithoutTimes(write), (std::vector<PortAccess>{Out8(0x3D4, 0x13), Out8(0x3D5, 0x5A)}));
-    EXPECT_EQ(WithoutTimes(read), (std::vector<PortAccess>{Out8(0x3D4, 0x13), In8(0x3D5, 0x5A)}));
+    EXPECT_SAME_SEQUENCE(WithoutTimes(write),
+                         (std::vector<PortAccess>{Out8(0x3D4, 0x13), Out8(0x3D5, 0x5A)}));
+    EXPECT_SAME_SEQUENCE(WithoutTimes(read),
+                         (std::vector<PortAccess>{Out8(0x3D4, 0x13), In8(0x3D5, 0x5A)}));
 }
 
 TEST_F(RegisterAccess, UnlockClearsTheProtectionAndOpensTheExtensions) {
@@ -46,7 +48,8 @@ TEST_F(RegisterAccess, UnlockClearsTheProtectionAndOpensTheExtensions) {
         Out8(0x3D4, 0x11), In8(0x3D5, 0xAC),  Out8(0x3D4, 0x11),
         Out8(0x3D5, 0x2C), Out8(0x3C4, 0x06), Out8(0x3C5, 0x57),
     };
-    EXPECT_EQ(WithoutTimes(Record([&] { ruziru::UnlockExtendedRegisters(context()); })), expected);
+    EXPECT_SAME_SEQUENCE(WithoutTimes(Record([&] { ruziru::UnlockExtendedRegisters(context()); })),
+                         expected);
     EXPECT_FALSE(vga().timing_protected());
     EXPECT_TRUE(vga().extensions_unlocked());
     EXPECT_EQ(vga().sequencer_registers()[6], 0x57);
@@ -93,7 +96,7 @@ TEST_P(RegisterWindowAccess, ReadAndWriteLeaveWindowControlAsFound) {
         Out8(0x3D5, c.read_mode),    In32(0x3D0, 0xC1015173), Out8(0x3D4, 0x38),
         Out8(0x3D5, c.saved),
     };
-    EXPECT_EQ(WithoutTimes(read), expected_read);
+    EXPECT_SAME_SEQUENCE(WithoutTimes(read), expected_read);
     EXPECT_EQ(vga().crtc(0x38), c.saved);
 
     auto write = Record([&] { ruziru::WriteWindow32(context(), 0x101000, 0x12345678); });
@@ -103,7 +106,7 @@ TEST_P(RegisterWindowAccess, ReadAndWriteLeaveWindowControlAsFound) {
         Out8(0x3D5, c.write_mode),   Out16(0x3D0, 0x5678),   Out16(0x3D2, 0x1234),
         Out8(0x3D4, 0x38),           Out8(0x3D5, c.saved),
     };
-    EXPECT_EQ(WithoutTimes(write), expected_write);
+    EXPECT_SAME_SEQUENCE(WithoutTimes(write), expected_write);
     EXPECT_EQ(vga().crtc(0x38), c.saved);
     EXPECT_EQ(board().window().reg(0x101000), 0x12345678u);
 }
@@ -139,11 +142,12 @@ constexpr ruziru::CrtcImage k640x480 = {0x5F, 0x4F, 0x4F, 0x83, 0x52, 0x9E, 0x0B
 TEST_F(RegisterAccess, ImageWriteReadsOnlyTheMaskedRegisters) {
     auto accesses = Record([&] { ruziru::WriteCrtcImage(context(), k640x480); });
     // The unlock reads CRTC 0x11 first; then the masked registers in table order.
-    EXPECT_EQ(RegistersRead(accesses),
-              (std::vector<uint8_t>{0x11, 0x07, 0x09, 0x11, 0x1A, 0x25, 0x2D}));
-    EXPECT_EQ(RegistersWritten(accesses),
-              (std::vector<uint8_t>{0x11, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x09,
-                                    0x10, 0x11, 0x12, 0x15, 0x16, 0x1A, 0x25, 0x2D}));
+    EXPECT_SAME_SEQUENCE(RegistersRead(accesses),
+                         (std::vector<uint8_t>{0x11, 0x07, 0x09, 0x11, 0x1A, 0x25, 0x2D}));
+    EXPECT_SAME_SEQUENCE(
+        RegistersWritten(accesses),
+        (std::vector<uint8_t>{0x11, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x09, 0x10,
+                              0x11, 0x12, 0x15, 0x16, 0x1A, 0x25, 0x2D}));
     // The protection bit stays as the unlock left it, clear.
     EXPECT_EQ(vga().crtc(0x11), 0x0C);
     EXPECT_FALSE(vga().timing_protected());
@@ -201,15 +205,15 @@ TEST_F(RegisterAccess, ImageReadBackRewritesEveryRegisterUnchanged) {
     ruziru::CrtcImage image{};
     auto read = Record([&] { ruziru::ReadCrtcImage(context(), image); });
     EXPECT_EQ(read.size(), 2 * ruziru::kCrtcImageBytes);  // no unlock, index and data each
-    EXPECT_EQ(RegistersWritten(read), std::vector<uint8_t>{});
+    EXPECT_SAME_SEQUENCE(RegistersWritten(read), std::vector<uint8_t>{});
 
     auto write = Record([&] { ruziru::WriteCrtcImage(context(), image); });
-    EXPECT_EQ(vga().crtc_registers(), before);
+    EXPECT_SAME_SEQUENCE(vga().crtc_registers(), before);
     std::vector<uint8_t> values;
     for (size_t i = 1; i < write.size(); ++i)
         if (write[i].port == 0x3D5 && write[i].write && i > 6)
             values.push_back(static_cast<uint8_t>(write[i].value));
-    EXPECT_EQ(values, std::vector<uint8_t>(image.begin(), image.end()));
+    EXPECT_SAME_SEQUENCE(values, std::vector<uint8_t>(image.begin(), image.end()));
 }
 
 TEST_F(RegisterAccess, PaletteFillSaveAndRestore) {
@@ -219,16 +223,17 @@ TEST_F(RegisterAccess, PaletteFillSaveAndRestore) {
     auto save = Record([&] { ruziru::SavePalette(saved); });
 
     ASSERT_EQ(fill.size(), 2 + 768u);
-    EXPECT_EQ(WithoutTimes({fill[0], fill[1], fill[2], fill[3], fill[4]}),
-              (std::vector<PortAccess>{Out8(0x3C6, 0xFF), Out8(0x3C8, 0), Out8(0x3C9, 0),
-                                       Out8(0x3C9, 20), Out8(0x3C9, 0)}));
+    EXPECT_SAME_SEQUENCE(WithoutTimes({fill[0], fill[1], fill[2], fill[3], fill[4]}),
+                         (std::vector<PortAccess>{Out8(0x3C6, 0xFF), Out8(0x3C8, 0), Out8(0x3C9, 0),
+                                                  Out8(0x3C9, 20), Out8(0x3C9, 0)}));
     ASSERT_EQ(save.size(), 2 + 768u);
-    EXPECT_EQ(WithoutTimes({save[0], save[1]}),
-              (std::vector<PortAccess>{Out8(0x3C6, 0xFF), Out8(0x3C7, 0)}));
+    EXPECT_SAME_SEQUENCE(WithoutTimes({save[0], save[1]}),
+                         (std::vector<PortAccess>{Out8(0x3C6, 0xFF), Out8(0x3C7, 0)}));
     for (unsigned i = 0; i < 768; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(saved[i], i % 3 == 1 ? 20 : 0);
-        EXPECT_EQ(WithoutTimes({save[2 + i]}), std::vector<PortAccess>{In8(0x3C9, saved[i])});
+        EXPECT_SAME_SEQUENCE(WithoutTimes({save[2 + i]}),
+                             std::vector<PortAccess>{In8(0x3C9, saved[i])});
     }
 
     ruziru::PaletteBuffer pattern;
@@ -236,9 +241,9 @@ TEST_F(RegisterAccess, PaletteFillSaveAndRestore) {
         pattern[i] = static_cast<uint8_t>(i * 7);
     auto restore = Record([&] { ruziru::RestorePalette(pattern); });
     ASSERT_EQ(restore.size(), 2 + 768u);
-    EXPECT_EQ(WithoutTimes({restore[0], restore[1], restore[2], restore[767 + 2]}),
-              (std::vector<PortAccess>{Out8(0x3C6, 0xFF), Out8(0x3C8, 0), Out8(0x3C9, 0),
-                                       Out8(0x3C9, static_cast<uint8_t>(767 * 7))}));
+    EXPECT_SAME_SEQUENCE(WithoutTimes({restore[0], restore[1], restore[2], restore[767 + 2]}),
+                         (std::vector<PortAccess>{Out8(0x3C6, 0xFF), Out8(0x3C8, 0), Out8(0x3C9, 0),
+                                                  Out8(0x3C9, static_cast<uint8_t>(767 * 7))}));
     EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), vga().palette().begin()));
     EXPECT_EQ(vga().pixel_mask(), 0xFF);
 }
@@ -254,7 +259,7 @@ const std::vector<std::string> kPoll = {"out8 43 80", "in8 42", "in8 42"};
 std::vector<PortAccess> AfterStartingTimer2(const std::vector<PortAccess>& accesses) {
     EXPECT_GE(accesses.size(), 2u);
     if (accesses.size() < 2) return {};
-    EXPECT_EQ(Shape({accesses[0]}), std::vector<std::string>{"in8 61"});
+    EXPECT_SAME_SEQUENCE(Shape({accesses[0]}), std::vector<std::string>{"in8 61"});
     EXPECT_EQ(accesses[1],
               (PortAccess{accesses[1].ns, true, 8, 0x61, (accesses[0].value & ~0x02u) | 0x01u}));
     return {accesses.begin() + 2, accesses.end()};
@@ -266,7 +271,7 @@ uint64_t NsForTicks(double ticks) {
 
 TEST_F(RegisterAccess, LongDelayOfZeroReturnsAfterLoadingTheTimer) {
     auto accesses = Record([] { ruziru::LongDelay(0); });
-    EXPECT_EQ(Shape(AfterStartingTimer2(accesses)), kLongSetup);
+    EXPECT_SAME_SEQUENCE(Shape(AfterStartingTimer2(accesses)), kLongSetup);
 }
 
 TEST_F(RegisterAccess, LongDelayLeavesTheTimerRunningAndTheSpeakerSilent) {
@@ -309,7 +314,7 @@ TEST_F(RegisterAccess, LongDelayCountsAnUnchangedReadingAsAReload) {
     std::vector<std::string> expected = kLongSetup;
     for (int i = 0; i < 3; ++i)
         expected.insert(expected.end(), kPoll.begin(), kPoll.end());
-    EXPECT_EQ(Shape(AfterStartingTimer2(accesses)), expected);
+    EXPECT_SAME_SEQUENCE(Shape(AfterStartingTimer2(accesses)), expected);
     for (size_t i = 5; i < accesses.size(); i += 3) {
         EXPECT_EQ(accesses[i + 1].value, 0x50u);
         EXPECT_EQ(accesses[i + 2].value, 0x05u);
@@ -320,7 +325,8 @@ TEST_F(RegisterAccess, ShortDelayOfZeroLatchesOnce) {
     std::vector<std::string> expected = {"out8 43 b6", "out8 42 ff", "out8 42 ff", "in8 42",
                                          "in8 42"};
     expected.insert(expected.end(), kPoll.begin(), kPoll.end());
-    EXPECT_EQ(Shape(AfterStartingTimer2(Record([] { ruziru::ShortDelay(0); }))), expected);
+    EXPECT_SAME_SEQUENCE(Shape(AfterStartingTimer2(Record([] { ruziru::ShortDelay(0); }))),
+                         expected);
 }
 
 // A unit is 27 counts, 13.5 input clocks. 5000 units span two reloads of the free-running
@@ -332,7 +338,7 @@ TEST_P(ShortDelayLength, LastsItsUnitsWithinOnePoll) {
     auto accesses = Record([&] { ruziru::ShortDelay(units); });
     ASSERT_GE(accesses.size(), 10u);
     AfterStartingTimer2(accesses);
-    EXPECT_EQ(Shape({accesses.end() - 3, accesses.end()}), kPoll);
+    EXPECT_SAME_SEQUENCE(Shape({accesses.end() - 3, accesses.end()}), kPoll);
     const uint64_t first_read = accesses[5].ns;
     const uint64_t last_latch = accesses[accesses.size() - 3].ns;
     const uint64_t expected = NsForTicks(units * 13.5);
@@ -376,7 +382,7 @@ TEST_F(RegisterAccess, ShortDelayOnAWorkingTimerMakesTheAccessesOfThePlainWait) 
             MakeBoard(options);
             auto plain = Record([&] { UnguardedShortDelay(units); });
             MakeBoard(options);
-            EXPECT_EQ(Record([&] { ruziru::ShortDelay(units); }), plain);
+            EXPECT_SAME_SEQUENCE(Record([&] { ruziru::ShortDelay(units); }), plain);
         }
     }
 }
@@ -431,7 +437,7 @@ TEST_P(BrokenTimer, DelayEndsWithinItsBound) {
         });
         EXPECT_LE(accesses.size(), c.most_accesses);
         EXPECT_EQ(board().now_ns() - start, accesses.size() * uint64_t{bus_ns});
-        EXPECT_EQ(Shape({accesses.end() - 3, accesses.end()}), kPoll);
+        EXPECT_SAME_SEQUENCE(Shape({accesses.end() - 3, accesses.end()}), kPoll);
         if (c.fault == board::TimerFault::Frozen) {
             EXPECT_EQ(accesses.size(), c.most_accesses);
         }

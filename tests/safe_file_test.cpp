@@ -12,6 +12,7 @@
 
 #include "file_cases.h"
 #include "files/safe_file.h"
+#include "first_difference.h"
 #include "tool_support.h"
 
 namespace {
@@ -150,7 +151,8 @@ TEST(SafeFile, RefusesWhatItCannotReplaceAndLeavesItAsItWas) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ReplaceError(c.path, "x"), c.path + ": " + c.error);
     }
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"directory", "kept", "loop"}));
+    EXPECT_SAME_SEQUENCE(Entries(dir.path()),
+                         (std::vector<std::string>{"directory", "kept", "loop"}));
     EXPECT_TRUE(fs::is_empty(dir / "directory"));
 
     // A directory the user may not write: nothing is created, the file stays.
@@ -172,7 +174,7 @@ TEST(SafeFile, RefusesWhatItCannotReplaceAndLeavesItAsItWas) {
               0);
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(ReadFile(locked / "file"), "old\n");
-    EXPECT_EQ(Entries(locked), std::vector<std::string>{"file"});
+    EXPECT_SAME_SEQUENCE(Entries(locked), std::vector<std::string>{"file"});
 }
 
 TEST(SafeFile, SaysWhenTheFileWasReplacedButCouldNotBeMadeDurable) {
@@ -197,7 +199,7 @@ TEST(SafeFile, SaysWhenTheFileWasReplacedButCouldNotBeMadeDurable) {
               0);
     fs::permissions(blind, fs::perms::owner_all);
     EXPECT_EQ(ReadFile(blind / "file"), "new\n");
-    EXPECT_EQ(Entries(blind), std::vector<std::string>{"file"});
+    EXPECT_SAME_SEQUENCE(Entries(blind), std::vector<std::string>{"file"});
 }
 
 TEST(SafeFile, TellsUpFrontWhatMayNotBeWritten) {

@@ -184,7 +184,7 @@ TEST_F(SettingsTest, ValueNamesReachTheStoreAsSpelled) {
         ASSERT_EQ(miniport().requests().size(), 1u);
         const Miniport::Request& request = miniport().requests()[0];
         EXPECT_EQ(request.code, Miniport::kWriteValue);
-        EXPECT_EQ(request.name, SettingsStore::name(spelled));
+        EXPECT_SAME_SEQUENCE(request.name, SettingsStore::name(spelled));
         EXPECT_EQ(request.size, 4u);
         EXPECT_EQ(store().number(spelled), value);
         EXPECT_EQ(ruziru::ReadNumber(context(), constant, 0), value);
@@ -202,7 +202,7 @@ TEST_F(SettingsTest, ReadRequestCarriesTheNameAndTheCapacity) {
     ASSERT_EQ(miniport().requests().size(), 1u);
     const Miniport::Request& request = miniport().requests()[0];
     EXPECT_EQ(request.code, Miniport::kReadValue);
-    EXPECT_EQ(request.name, u"RefreshRate800x600x16");
+    EXPECT_SAME_SEQUENCE(request.name, u"RefreshRate800x600x16");
     EXPECT_EQ(request.size, ruziru::kTextValueBytes);
     EXPECT_EQ(request.status, Miniport::kStatusSuccess);
 }
@@ -216,7 +216,8 @@ TEST_F(SettingsTest, NamesLongerThanTheRequestArriveCutAndTerminated) {
         const std::string name(length, 'N');
         EXPECT_EQ(ruziru::WriteNumber(context(), name.c_str(), 7), 0u);
         ASSERT_EQ(miniport().requests().size(), 1u);
-        EXPECT_EQ(miniport().requests()[0].name, SettingsStore::name(name.substr(0, 63)));
+        EXPECT_SAME_SEQUENCE(miniport().requests()[0].name,
+                             SettingsStore::name(name.substr(0, 63)));
         EXPECT_EQ(store().number(name.substr(0, 63)), 7u);
     }
 }
@@ -364,7 +365,8 @@ TEST_F(SettingsTest, SetModeSendsTheWholeRequest) {
     const ModeRequest request{800, 600, 16, 800, 1000, 1600, 75, 2};
     ruziru::MiniportSetMode(context(), request);
     ASSERT_EQ(miniport().mode_sets().size(), 1u);
-    EXPECT_EQ(miniport().mode_sets()[0], (Miniport::ModeSet{800, 600, 16, 800, 1000, 1600, 75, 2}));
+    EXPECT_SAME_SEQUENCE(miniport().mode_sets()[0],
+                         (Miniport::ModeSet{800, 600, 16, 800, 1000, 1600, 75, 2}));
     EXPECT_EQ(miniport().requests().back().code, Miniport::kSetMode);
 }
 
@@ -448,7 +450,7 @@ TEST_F(SettingsTest, LoadTimingMasksReadsStateThenValuesThenUpdatesState) {
         {Miniport::kReadValue, u"TimingMask"}, {Miniport::kReadValue, u"TvTimingGroup"},
         {Miniport::kReadState, u""},           {Miniport::kWriteState, u""},
     };
-    EXPECT_EQ(seen, expected);
+    EXPECT_SAME_SEQUENCE(seen, expected);
 }
 
 TEST_F(SettingsTest, WithoutAMonitorInitialiseKeepsOnlyTheTvGroups) {

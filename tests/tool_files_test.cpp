@@ -129,7 +129,7 @@ void StoreOnly(const fs::path& dir) {
 // The store's file is as it was, and nothing was left beside it.
 void StoreKept(const fs::path& dir) {
     EXPECT_EQ(ReadFile(dir / "s.reg"), kStore);
-    EXPECT_EQ(EntriesButTheLock(dir), std::vector<std::string>{"s.reg"});
+    EXPECT_SAME_SEQUENCE(EntriesButTheLock(dir), std::vector<std::string>{"s.reg"});
 }
 
 bool Holds(const fs::path& file, const std::string& line) {
@@ -240,7 +240,8 @@ TEST(ToolFiles, SavesThatFailAreReportedAndLoseNothing) {
              EXPECT_TRUE(fs::is_symlink(dir / "link.reg"));
              EXPECT_TRUE(Holds(dir / "real" / "s.reg", kBrightnessSet));
              EXPECT_EQ(ModeOf(dir / "real" / "s.reg"), 0640u);
-             EXPECT_EQ(EntriesButTheLock(dir / "real"), std::vector<std::string>{"s.reg"});
+             EXPECT_SAME_SEQUENCE(EntriesButTheLock(dir / "real"),
+                                  std::vector<std::string>{"s.reg"});
          }},
         {"--store-fault writes is the board's fault, not the file's",
          [](const fs::path& dir) { Store(dir); },
@@ -365,8 +366,8 @@ TEST(ToolFiles, TheDrawingIsWrittenSafely) {
          [](const fs::path& dir, const ToolRun&) {
              EXPECT_EQ(ReadFile(dir / "victim"), "victim\n");
              EXPECT_TRUE(ReadFile(dir / "out.svg").starts_with("<?xml"));
-             EXPECT_EQ(EntriesButTheLock(dir),
-                       (std::vector<std::string>{"out.svg", "out.svg.tmp", "victim"}));
+             EXPECT_SAME_SEQUENCE(EntriesButTheLock(dir),
+                                  (std::vector<std::string>{"out.svg", "out.svg.tmp", "victim"}));
          }},
         {"an old drawing is replaced keeping its mode",
          [](const fs::path& dir) {
@@ -637,8 +638,8 @@ TEST(ToolFiles, TheLockIsNeverSilentlyGivenUp) {
          0,
          "",
          [](const fs::path& dir, const ToolRun&) {
-             EXPECT_EQ(EntriesButTheLock(dir),
-                       (std::vector<std::string>{".s.reg.tmp-notmine1", "s.reg"}));
+             EXPECT_SAME_SEQUENCE(EntriesButTheLock(dir),
+                                  (std::vector<std::string>{".s.reg.tmp-notmine1", "s.reg"}));
          }},
         {"a value stored again unchanged on a read-only store",
          [](const fs::path& dir) {
@@ -728,7 +729,7 @@ TEST(ToolFiles, TheStoreStaysWithinWhatCanBeReadBack) {
     EXPECT_TRUE(run.err.ends_with(" bytes, more than the 16777216 a settings file may hold\n"))
         << run.err;
     EXPECT_SAME_SEQUENCE(ReadFile(dir / "s.reg"), big);
-    EXPECT_EQ(EntriesButTheLock(dir.path()), std::vector<std::string>{"s.reg"});
+    EXPECT_SAME_SEQUENCE(EntriesButTheLock(dir.path()), std::vector<std::string>{"s.reg"});
 
     // 16 MiB of blank lines: the tool's peak memory stays near the file's size.
     WriteFile(dir / "blank.reg",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_cases.h"
+#include "first_difference.h"
 #include "tool_support.h"
 
 namespace {
@@ -25,6 +26,13 @@ using tool_support::ScratchDir;
 using tool_support::WriteFile;
 
 using tool_support::ExpectUsageError;
+
+// The tool run in dir, so that any file it makes by a relative name lands there.
+testing_support::SubprocessOptions InDirectory(const fs::path& dir) {
+    testing_support::SubprocessOptions options;
+    options.directory = dir;
+    return options;
+}
 
 TEST(ToolInvocation, BoardOptionsMayFollowTheCommand) {
     const auto after = RunTool({"info", "--memory", "4M", "--json"});
@@ -87,10 +95,9 @@ TEST(ToolInvocation, AScriptIsReadAndCheckedBeforeAnythingOpens) {
             args.push_back(arg);
         }
         // In the scratch directory: a file the tool should not have written lands there.
-        ExpectUsageError(RunTool(args, testing_support::SubprocessOptions{.directory = dir.path()}),
-                         c.error);
+        ExpectUsageError(RunTool(args, InDirectory(dir.path())), c.error);
         EXPECT_EQ(ReadFile(script), text);
-        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"sc.txt"});
+        EXPECT_SAME_SEQUENCE(Entries(dir.path()), std::vector<std::string>{"sc.txt"});
         EXPECT_FALSE(fs::exists(dir / "s.reg")) << "the --number value was saved";
     }
 }
@@ -174,9 +181,9 @@ TEST(ToolInvocation, StdoutIsKnownByWhatItIs) {
     const fs::path full = dir / "full";
     if (!file_cases::MakeCharDevice(full, 7)) return;
     WriteFile(dir / "sc", "info\ninfo\n");
-    for (const bool json : {false, true}) {
+    for (const bool with_json : {false, true}) {
         std::vector<std::string> args = {"script", (dir / "sc").string()};
-        if (json) args.insert(args.begin(), "--json");
+        if (with_json) args.insert(args.begin(), "--json");
         testing_support::SubprocessOptions options;
         options.stdout_to = full;
         const auto run = RunTool(args, options);
@@ -201,7 +208,7 @@ TEST(ToolInvocation, OutputsThatWouldHarmTheStoreOrCannotBeWrittenAreRefusedFirs
         WriteFile(sc, script + "\n");
         const auto run =
             RunTool({"--registry", "s.reg", "--number", "TvContrast=1", "script", "sc"},
-                    testing_support::SubprocessOptions{.directory = dir.path()});
+                    InDirectory(dir.path()));
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir / "s.reg"));

@@ -56,15 +56,15 @@ TEST_P(BusTuning, SetsItsBitAndBit11AndReadsItBack) {
     auto set = Record([&] { result = c.control(context(), 1, &value); });
     EXPECT_EQ(result, 1u);
     ASSERT_GE(set.size(), kUnlock.size());
-    EXPECT_EQ(Shape({set.begin(), set.begin() + 6}), kUnlock);
-    EXPECT_EQ(WindowOps(set),
-              (std::vector<WindowOp>{{false, 0x101000, c.before}, {true, 0x101000, c.after}}));
+    EXPECT_SAME_SEQUENCE(Shape({set.begin(), set.begin() + 6}), kUnlock);
+    EXPECT_SAME_SEQUENCE(WindowOps(set), (std::vector<WindowOp>{{false, 0x101000, c.before},
+                                                                {true, 0x101000, c.after}}));
 
     uint32_t reported = 0xCDCDCDCD;
     auto get = Record([&] { result = c.control(context(), 0, &reported); });
     EXPECT_EQ(result, 1u);
     EXPECT_EQ(reported, c.reported);
-    EXPECT_EQ(WindowOps(get), (std::vector<WindowOp>{{false, 0x101000, c.after}}));
+    EXPECT_SAME_SEQUENCE(WindowOps(get), (std::vector<WindowOp>{{false, 0x101000, c.after}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +159,7 @@ TEST_F(TuningControls, FastRamRowOfZerosOnlyChangesTheMask) {
     EXPECT_EQ(context()->AttributeMask, 0xC0);
     index = 1;
     ops = WindowOps(Record([&] { ruziru::TuneFastRam(context(), 1, &index); }));
-    EXPECT_EQ(ops, (std::vector<WindowOp>{{true, 0x100204, 0x11112222}}));
+    EXPECT_SAME_SEQUENCE(ops, (std::vector<WindowOp>{{true, 0x100204, 0x11112222}}));
     EXPECT_EQ(window().reg(0x680504), clock);
     EXPECT_EQ(ruziru::CurrentFastRamIndex, 1u);
 }

@@ -134,8 +134,8 @@ TEST_P(TuningProperty, AnswersRegistersAndStores) {
     const auto ops =
         WindowOps(Record([&] { answer = Prop(20, c.op, c.values, c.size, c.outputSize); }));
     EXPECT_EQ(answer.result, c.result);
-    EXPECT_EQ(answer.output, c.output);
-    EXPECT_EQ(ops, c.window);
+    EXPECT_SAME_SEQUENCE(answer.output, c.output);
+    EXPECT_SAME_SEQUENCE(ops, c.window);
     EXPECT_EQ(std::memcmp(&before, &context_, sizeof context_), 0);
     EXPECT_EQ(board().window().reg(0x100204), memoryTiming);
     EXPECT_EQ(board().window().reg(0x680504), memoryClock);
@@ -146,7 +146,7 @@ TEST_P(TuningProperty, AnswersRegistersAndStores) {
         names.push_back(name);
         EXPECT_EQ(store().number(name), value) << name;
     }
-    EXPECT_EQ(WrittenNames(), names);
+    EXPECT_SAME_SEQUENCE(WrittenNames(), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(TuningProps, TuningProperty, ::testing::ValuesIn(kTuningCases),
@@ -164,7 +164,7 @@ TEST_F(TuningProperty, MemoryItemWithAnAttachedTimingTable) {
     EXPECT_EQ(ops[0], (WindowOp{true, 0x100204, 0x21000132}));
     EXPECT_EQ(board().window().reg(0x100204), 0x21000132u);
     EXPECT_NEAR(board().window().synthesiser_hz(1), 115e6, 115e3);
-    EXPECT_EQ(Prop(20, OpGet, {0x201}).output, Output({U, U, 0x201, 3, 0}));
+    EXPECT_SAME_SEQUENCE(Prop(20, OpGet, {0x201}).output, Output({U, U, 0x201, 3, 0}));
 }
 
 // The stored choices are only stored: the next Initialise applies none of them.
@@ -175,9 +175,9 @@ TEST_F(TuningProperty, StoredChoicesAreNotAppliedByInitialise) {
     const auto ops = WindowOps(Record([&] { ASSERT_EQ(Initialise(), RuziruInitialised); }));
     for (const WindowOp& op : ops)
         EXPECT_FALSE(op.write && op.address == kBus);
-    EXPECT_EQ(Prop(20, OpGetStoredDefault, {0x202}).output, Output({U, U, 0x202, 1, 0}));
-    EXPECT_EQ(Prop(20, OpGetStoredDefault, {0x201}).output, Output({U, U, 0x201, 3, 0}));
-    EXPECT_EQ(Prop(20, OpGet, {0x201}).output, Output({U, U, 0x201, 0, 0}));
+    EXPECT_SAME_SEQUENCE(Prop(20, OpGetStoredDefault, {0x202}).output, Output({U, U, 0x202, 1, 0}));
+    EXPECT_SAME_SEQUENCE(Prop(20, OpGetStoredDefault, {0x201}).output, Output({U, U, 0x201, 3, 0}));
+    EXPECT_SAME_SEQUENCE(Prop(20, OpGet, {0x201}).output, Output({U, U, 0x201, 0, 0}));
 }
 
 }  // namespace

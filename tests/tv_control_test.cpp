@@ -124,7 +124,7 @@ TEST_F(TvControlTest, ApplyTvSettingsLoadsTheRegistersAndMovesThePicture) {
         Open();
         context()->TvAppliedX = c.applied_x;
         context()->TvAppliedY = c.applied_y;
-        EXPECT_EQ(
+        EXPECT_SAME_SEQUENCE(
             Accesses([&] { ruziru::ApplyTvSettings(context(), c.settings, c.keep_position); }),
             c.accesses);
         EXPECT_EQ(context()->TvAppliedX, c.settings.PositionX);
@@ -141,8 +141,9 @@ TEST_F(TvControlTest, ApplyTvSettingsWithTheOutputOffTouchesOnlyRegister8) {
     SetOutputRegister(0x86);
     context()->TvAppliedX = 4;
     TvSettings off = {0, 2, 1, 0, 0x45, 0x03, {0, 0}, 9, 9};
-    EXPECT_EQ(Accesses([&] { ruziru::ApplyTvSettings(context(), off, ruziru::kFullLoad); }),
-              (Transfers{"R8=86", "W8=85", "R8=85"}));
+    EXPECT_SAME_SEQUENCE(
+        Accesses([&] { ruziru::ApplyTvSettings(context(), off, ruziru::kFullLoad); }),
+        (Transfers{"R8=86", "W8=85", "R8=85"}));
     EXPECT_EQ(context()->TvAppliedX, 4);
 }
 
@@ -174,8 +175,8 @@ TEST_F(TvControlTest, MonitorModeSwitchesTheOutputOffAndKeepsThePosition) {
     ASSERT_LT(row, ruziru::kModeRows);
     context()->Tv = {1, 3, 1, 0, 0x45, 0x03, {0, 0}, 4, 5};
     SetOutputRegister(0x03);
-    EXPECT_EQ(Accesses([&] { ruziru::UpdateTvForMode(context(), row); }),
-              (Transfers{"R8=03", "W8=01", "R8=01"}));
+    EXPECT_SAME_SEQUENCE(Accesses([&] { ruziru::UpdateTvForMode(context(), row); }),
+                         (Transfers{"R8=03", "W8=01", "R8=01"}));
     const TvSettings& tv = context()->Tv;
     EXPECT_EQ(tv.Enabled, 0);
     EXPECT_EQ(tv.FormatCode, 3);
@@ -217,8 +218,8 @@ TEST_F(TvControlTest, TvModeTakesFormatAndStoredPositionAndLoadsTheEncoder) {
             pulses += word.rfind("W5=f", 0) == 0;
         EXPECT_EQ(pulses, static_cast<size_t>(std::max(std::abs(c.x), std::abs(c.y))));
         if (c.stored == "fffe0003") {
-            EXPECT_EQ(accesses, Join({SettingRegisters(tv), Recentre(tv.FormatCode),
-                                      Steps({0xFA, 0xFA, 0xFB}), Register3Pulses()}));
+            EXPECT_SAME_SEQUENCE(accesses, Join({SettingRegisters(tv), Recentre(tv.FormatCode),
+                                                 Steps({0xFA, 0xFA, 0xFB}), Register3Pulses()}));
         }
     }
 }
@@ -343,19 +344,22 @@ TEST_F(TvControlCallTest, EveryCodeAndItsRefusals) {
 TEST_F(TvControlCallTest, OverrideChangesAreProgrammedOnlyWhileItIsInForce) {
     uint16_t word = 0;
     ASSERT_EQ(Control(11, 1, 1, &word), 1);  // on: TvOverride (output off) loaded
-    EXPECT_EQ(Accesses([&] { Control(1, 1, 1, &word); }),
-              Join({SettingRegisters({1, 0, 1, 0, 69, 3, {0, 0}, 0, 0}), Recentre(0),
-                    Register3Pulses()}));
-    EXPECT_EQ(Accesses([&] { Control(5, 1, 0x50, &word); }),
-              Join({SettingRegisters({1, 0, 1, 0, 0x50, 3, {0, 0}, 0, 0}), Recentre(0)}));
-    EXPECT_EQ(Accesses([&] { Control(9, 1, 0xFF02, &word); }),
-              Join({SettingRegisters({1, 0, 1, 0, 0x50, 3, {0, 0}, 2, -1}), Steps({0xFA, 0xFB})}));
+    EXPECT_SAME_SEQUENCE(Accesses([&] { Control(1, 1, 1, &word); }),
+                         Join({SettingRegisters({1, 0, 1, 0, 69, 3, {0, 0}, 0, 0}), Recentre(0),
+                               Register3Pulses()}));
+    EXPECT_SAME_SEQUENCE(
+        Accesses([&] { Control(5, 1, 0x50, &word); }),
+        Join({SettingRegisters({1, 0, 1, 0, 0x50, 3, {0, 0}, 0, 0}), Recentre(0)}));
+    EXPECT_SAME_SEQUENCE(
+        Accesses([&] { Control(9, 1, 0xFF02, &word); }),
+        Join({SettingRegisters({1, 0, 1, 0, 0x50, 3, {0, 0}, 2, -1}), Steps({0xFA, 0xFB})}));
     EXPECT_EQ(board().encoder().position_x(), 2);
     EXPECT_EQ(board().encoder().position_y(), -1);
 
     // Off: the mode's Tv (output off after Initialise) is loaded, and sets no longer program.
     SetOutputRegister(0x83);
-    EXPECT_EQ(Accesses([&] { Control(11, 1, 0, &word); }), (Transfers{"R8=83", "W8=81", "R8=81"}));
+    EXPECT_SAME_SEQUENCE(Accesses([&] { Control(11, 1, 0, &word); }),
+                         (Transfers{"R8=83", "W8=81", "R8=81"}));
     EXPECT_TRUE(Record([&] { Control(5, 1, 0x40, &word); }).empty());
 }
 
@@ -439,14 +443,14 @@ TEST(TvWaveform, FullLoadDecodesAsI2c) {
                 problems.push_back("a transfer of " + std::to_string(bytes.size()) + " bytes");
         }
     }
-    EXPECT_EQ(problems, Transfers{});
+    EXPECT_SAME_SEQUENCE(problems, Transfers{});
     TvSettings loaded = kOverrideDefaults;
     loaded.Enabled = 1;
-    EXPECT_EQ(transfers, Join({{"R7=00", "R11=07"},          // Initialise's detection
-                               {"R8=00", "W8=01", "R8=01"},  // tv 11 1 1: output off
-                               SettingRegisters(loaded),
-                               Recentre(0, false),  // tv 1 1 1: full load
-                               Register3Pulses()}));
+    EXPECT_SAME_SEQUENCE(transfers, Join({{"R7=00", "R11=07"},          // Initialise's detection
+                                          {"R8=00", "W8=01", "R8=01"},  // tv 11 1 1: output off
+                                          SettingRegisters(loaded),
+                                          Recentre(0, false),  // tv 1 1 1: full load
+                                          Register3Pulses()}));
 }
 
 }  // namespace

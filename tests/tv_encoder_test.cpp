@@ -70,7 +70,7 @@ TEST_F(TvEncoderTest, DetectionReadsRegister7ThenRegister11) {
         Open(c.options);
         if (c.identity >= 0) board().encoder().set_register(7, static_cast<uint8_t>(c.identity));
         if (c.revision >= 0) board().encoder().set_register(11, static_cast<uint8_t>(c.revision));
-        EXPECT_EQ(Accesses([&] { ruziru::DetectTvEncoder(context()); }), c.accesses);
+        EXPECT_SAME_SEQUENCE(Accesses([&] { ruziru::DetectTvEncoder(context()); }), c.accesses);
         EXPECT_EQ(context()->DisplayFlags, c.found ? RUZIRU_DISPLAY_TV_ENCODER : 0u);
     }
 }
@@ -112,7 +112,7 @@ TEST_F(TvEncoderTest, StoredSettingsAreReadInOrderOnlyWithAnEncoder) {
                 read.emplace_back(request.name.begin(), request.name.end());
         const std::vector<std::string> all = {"TvFlickerFilter", "TvBrightness", "TvOutputPort",
                                               "TvContrast"};
-        EXPECT_EQ(read, c.encoder ? all : std::vector<std::string>{});
+        EXPECT_SAME_SEQUENCE(read, c.encoder ? all : std::vector<std::string>{});
         EXPECT_EQ(context()->Tv.Flicker, c.flicker);
         EXPECT_EQ(context()->Tv.Brightness, c.brightness);
         EXPECT_EQ(context()->Tv.OutputControl, c.output);
@@ -184,9 +184,9 @@ TEST_F(TvEncoderTest, SensingSwitchesBothOutputsOnAndRestoresRegister8) {
         auto accesses = Accesses([&] { result = ruziru::SenseTvConnection(context()); }, true);
         EXPECT_EQ(result, c.result);
         std::string report = "R9=" + tv_support::Hex(c.report);
-        EXPECT_EQ(accesses,
-                  (std::vector<std::string>{"R8=81", "W8=83", "D1", "W9=01", "R9=01", "D4", "W9=00",
-                                            report, "D1", report, "W8=81"}));
+        EXPECT_SAME_SEQUENCE(
+            accesses, (std::vector<std::string>{"R8=81", "W8=83", "D1", "W9=01", "R9=01", "D4",
+                                                "W9=00", report, "D1", report, "W8=81"}));
         EXPECT_EQ(board().encoder().registers()[8], 0x81);
         EXPECT_EQ(board().encoder().senses(), 1u);
     }
@@ -242,8 +242,8 @@ TEST_F(TvEncoderTest, WaveformCarriesTheTransfersOnTheBus) {
         levels.push_back({BusStep::Lines, scl, sda, tick * 100});
     }
     EXPECT_TRUE(header);
-    EXPECT_EQ(traced, (std::vector<std::string>{"W4=45", "R4=45", "R11=07"}));
-    EXPECT_EQ(EncoderAccesses(levels), traced);
+    EXPECT_SAME_SEQUENCE(traced, (std::vector<std::string>{"W4=45", "R4=45", "R11=07"}));
+    EXPECT_SAME_SEQUENCE(EncoderAccesses(levels), traced);
     EXPECT_GE(last_tick, end_ns / 100);
 }
 

@@ -345,7 +345,7 @@ TEST_P(TvProperties, AnswerChangesWritesAndStores) {
     const Transfers transfers = EncoderTransfers([&] { answer = Prop(c.number, c.op, c.values); });
 
     EXPECT_EQ(answer.result, c.result);
-    EXPECT_EQ(answer.output, c.output);
+    EXPECT_SAME_SEQUENCE(answer.output, c.output);
     if (c.programs) {
         TimingContext checked = context_;
         Apply(c.fields, checked);
@@ -355,7 +355,7 @@ TEST_P(TvProperties, AnswerChangesWritesAndStores) {
             << "context fields changed beyond the expected ones";
     }
     if (c.encoder) {
-        EXPECT_EQ(transfers, *c.encoder);
+        EXPECT_SAME_SEQUENCE(transfers, *c.encoder);
     }
 
     std::vector<std::string> names;
@@ -363,7 +363,7 @@ TEST_P(TvProperties, AnswerChangesWritesAndStores) {
         names.push_back(name);
         EXPECT_EQ(store().number(name), value) << name;
     }
-    EXPECT_EQ(WrittenNames(), names);
+    EXPECT_SAME_SEQUENCE(WrittenNames(), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(TvProps, TvProperties, ::testing::ValuesIn(kTvCases),
@@ -445,7 +445,8 @@ TEST_F(TvPropertyTest, StoredPositionIsTakenByTheNextModeSet) {
         EXPECT_EQ(Prop(10, OpStoreDefault, {Neg(c.x), Neg(c.y)}).result, 1u);
         EXPECT_EQ(StoredText("TvPos640x480x8"), c.text);
         EXPECT_EQ(std::memcmp(&before, &context_, sizeof context_), 0);
-        EXPECT_EQ(Prop(10, OpGetStoredDefault).output, Output({U, U, Neg(c.x), Neg(c.y), 0, 0}));
+        EXPECT_SAME_SEQUENCE(Prop(10, OpGetStoredDefault).output,
+                             Output({U, U, Neg(c.x), Neg(c.y), 0, 0}));
 
         // Another depth and refresh of the resolution share the position.
         ASSERT_GE(SetMode(640, 480, 32, 0), 0);
@@ -453,7 +454,7 @@ TEST_F(TvPropertyTest, StoredPositionIsTakenByTheNextModeSet) {
         EXPECT_EQ(context_.Tv.PositionY, c.y);
         EXPECT_EQ(board().encoder().position_x(), c.x);
         EXPECT_EQ(board().encoder().position_y(), c.y);
-        EXPECT_EQ(Prop(10, OpGet).output, Output({U, U, Neg(c.x), Neg(c.y), 0, 0}));
+        EXPECT_SAME_SEQUENCE(Prop(10, OpGet).output, Output({U, U, Neg(c.x), Neg(c.y), 0, 0}));
     }
 }
 

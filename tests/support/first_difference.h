@@ -39,9 +39,28 @@ inline std::string TextAround(std::string_view text, size_t offset) {
 }
 }  // namespace detail
 
+namespace detail {
+template <typename T>
+constexpr bool kIsCharacter =
+    std::is_same_v<T, char> || std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> ||
+    std::is_same_v<T, char32_t> || std::is_same_v<T, wchar_t>;
+
+// A string literal is the text before its NUL, as it is for a string compared with it.
+template <typename T>
+decltype(auto) AsSequence(const T& value) {
+    if constexpr (std::is_array_v<T> && kIsCharacter<std::remove_cv_t<std::remove_extent_t<T>>>)
+        return std::basic_string_view<std::remove_cv_t<std::remove_extent_t<T>>>(value);
+    else
+        return (value);
+}
+}  // namespace detail
+
 template <typename Actual, typename Expected>
 ::testing::AssertionResult SameSequence(const char* actual_text, const char* expected_text,
-                                        const Actual& actual, const Expected& expected) {
+                                        const Actual& actual_value,
+                                        const Expected& expected_value) {
+    const auto& actual = detail::AsSequence(actual_value);
+    const auto& expected = detail::AsSequence(expected_value);
     const auto a_size = static_cast<size_t>(std::distance(std::begin(actual), std::end(actual)));
     const auto e_size =
         static_cast<size_t>(std::distance(std::begin(expected), std::end(expected)));
