@@ -188,8 +188,9 @@ void ExpectEveryCallDocumented(const KernelOutput& output) {
             EXPECT_EQ(step["result"], 8208);
         }
     }
-    EXPECT_EQ(functions, (std::set<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x0FFF, 0x1000,
-                                             0x1001, 0x1002, 0x1003, 0x2000}));
+    EXPECT_SAME_SEQUENCE(
+        functions, (std::set<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x0FFF, 0x1000, 0x1001,
+                                       0x1002, 0x1003, 0x2000}));
     EXPECT_EQ(properties.size(), 22u);  // 0 to 21
     EXPECT_EQ(tv_codes.size(), 13u);    // 0 to 12
     EXPECT_EQ(output.mode_sets, 9u);    // every mode set served reached the stand-in
