@@ -173,6 +173,9 @@ uint32_t MostCountsPerAccess(const std::vector<Accesses>& steps) {
 
 // One machine's side of the walk: what it put in force, and what its last delay left running.
 struct Side {
+    Side(bool on_board, uint32_t counts, uint32_t ns)
+        : board(on_board), counts_per_access(counts), ns_per_access(ns) {}
+
     bool board;
     Registers registers;
     std::vector<uint8_t> control_reads;
@@ -544,9 +547,8 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
     const std::vector<Accesses> theirs = ByStep(emulator);
     const size_t steps =
         std::max({ours.size(), theirs.size(), board.lines.size(), emulator.lines.size()});
-    Side our_side{true, {}, {}, MostCountsPerAccess(ours), {}, false, {}, {},
-                  0,    0,  {}, board_ns_per_access};
-    Side their_side{false, {}, {}, MostCountsPerAccess(theirs), {}, false, {}, {}, 0, 0, {}, 0};
+    Side our_side(true, MostCountsPerAccess(ours), board_ns_per_access);
+    Side their_side(false, MostCountsPerAccess(theirs), 0);
     static const Accesses kNone;
     for (uint32_t step = 0; step < steps; ++step) {
         StepComparer(step, step < ours.size() ? ours[step] : kNone,
