@@ -370,19 +370,28 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file) {
 }
 
 std::optional<RegFile> ReadRegFile(const std::string& path) {
-    std::optional<std::string> bytes = files::ReadBoundedIfPresent(path, kRegFileLimit);
+    return ReadRegFile(files::FilePlace::Resolve(path));
+}
+
+std::optional<RegFile> ReadRegFile(const files::FilePlace& place) {
+    std::optional<std::string> bytes = files::ReadBoundedIfPresent(place, kRegFileLimit);
     if (!bytes) return std::nullopt;
-    return ParseRegFile(*bytes, path);
+    return ParseRegFile(*bytes, place.path());
 }
 
 void WriteRegFile(const std::string& path, const RegFile& contents) {
-    const std::string bytes = FormatRegFile(contents, path);
+    WriteRegFile(files::FilePlace::Resolve(path), contents);
+}
+
+void WriteRegFile(const files::FilePlace& place, const RegFile& contents) {
+    const std::string bytes = FormatRegFile(contents, place.path());
     // A file that could not be read back would lose every setting at the next start.
     if (bytes.size() > kRegFileLimit)
-        throw files::FileError(path, "the settings would take " + std::to_string(bytes.size()) +
-                                         " bytes, more than the " + std::to_string(kRegFileLimit) +
-                                         " a settings file may hold");
-    files::ReplaceFile(path, bytes, {.regular_only = true, .one_name = true});
+        throw files::FileError(place.path(),
+                               "the settings would take " + std::to_string(bytes.size()) +
+                                   " bytes, more than the " + std::to_string(kRegFileLimit) +
+                                   " a settings file may hold");
+    files::ReplaceFile(place, bytes, {.regular_only = true, .one_name = true});
 }
 
 }  // namespace board

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_place.h"
 #include "files/safe_file.h"
 
 namespace board {
@@ -58,10 +59,12 @@ std::string FormatRegFile(const RegFile& contents, const std::string& file);
 // The parsed file, or nothing when it does not exist. Anything but a regular file of at most
 // kRegFileLimit bytes is refused with files::FileError.
 std::optional<RegFile> ReadRegFile(const std::string& path);
+std::optional<RegFile> ReadRegFile(const files::FilePlace& place);
 
 // Replaces the file atomically (files::ReplaceFile): a regular file of one name only, and at
 // most kRegFileLimit bytes, so that it can be read back. Throws files::FileError; unless its
 // replaced() says otherwise, the old file is left as it was.
 void WriteRegFile(const std::string& path, const RegFile& contents);
+void WriteRegFile(const files::FilePlace& place, const RegFile& contents);
 
 }  // namespace board

@@ -1,6 +1,7 @@
 #include "board/settings_store.h"
 
 #include "files/little_endian.h"
+#include "files/temporary_file.h"
 
 #include <sys/stat.h>
 
@@ -28,16 +29,30 @@ void SettingsStore::put(const std::u16string& name, Bytes value) {
     contents_.values[name] = std::move(value);
 }
 
+std::optional<std::string> SettingsStore::why_not_saved() const {
+    if (unwritable_) return unwritable_;
+    if (lock_ && lock_->mode() == files::FileLock::Mode::Shared)
+        return "it was opened for reading only";
+    if (lock_ && !lock_->StillAtItsName())
+        return "its lock file was deleted while this process held it, so another process may "
+               "be writing it";
+    return std::nullopt;
+}
+
 void SettingsStore::save_as(RegFile changed) {
     try {
-        if (unwritable_) throw files::FileError(*path_, *unwritable_);
-        if (lock_ && lock_->mode() == files::FileLock::Mode::Shared)
-            throw files::FileError(*path_, "it was opened for reading only");
-        WriteRegFile(*path_, changed);
+        if (const std::optional<std::string> why = why_not_saved())
+            throw files::FileError(*path_, *why);
+        WriteRegFile(*place_, changed);
         unsaved_ = false;
         ++saves_;
     } catch (const files::FileError& e) {
-        if (e.replaced()) contents_ = std::move(changed);
+        if (e.replaced()) {
+            contents_ = std::move(changed);
+            ++saves_;
+        } else {
+            ++refused_saves_;
+        }
         save_failures_.push_back(*path_ + ": cannot save the settings: " + e.reason());
         throw;
     }
@@ -51,30 +66,53 @@ void SettingsStore::put_unsaved(const std::u16string& name, Bytes value) {
     unsaved_ = true;
 }
 
+namespace {
+
+// Refuses what is at place when it is no regular file, before a lock file is made beside it.
+void RefuseAnythingButAFile(const files::FilePlace& place) {
+    const std::optional<struct stat> there = place.Look();
+    if (!there || S_ISREG(there->st_mode)) return;
+    if (S_ISDIR(there->st_mode)) throw files::FileError(place.path(), "is a directory");
+    throw files::FileError(place.path(), "is not a regular file");
+}
+
+}  // namespace
+
 void SettingsStore::open(const std::string& path, bool only_reading) {
     if (path.empty()) throw files::FileError(path, "an empty file name");
+    std::optional<files::FilePlace> place;
+    try {
+        place.emplace(files::FilePlace::Resolve(path));
+    } catch (const files::NoDirectory& e) {
+        // Nothing to read, and every save refused: the command still runs.
+        path_ = path;
+        unwritable_ = e.reason();
+        return;
+    }
+    RefuseAnythingButAFile(*place);
     // Held in a local until the open succeeds: a refused file keeps no lock.
     std::optional<files::FileLock> lock = files::FileLock::acquire(
-        path, only_reading ? files::FileLock::Mode::Shared : files::FileLock::Mode::Exclusive,
+        *place, only_reading ? files::FileLock::Mode::Shared : files::FileLock::Mode::Exclusive,
         lock_wait_);
     if (!only_reading) {
         // One name to one lock: another name of the same file would take a lock of its own.
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1)
-            throw files::FileError(path, files::NamesReason(info));
+        const std::optional<struct stat> info = place->Look();
+        if (info && S_ISREG(info->st_mode) && info->st_nlink > 1)
+            throw files::FileError(path, files::NamesReason(*info));
         // No other writer is at work under this lock: what temporaries are left, a killed
         // process left.
-        if (lock) files::RemoveStaleTemporaries(path);
+        if (lock) files::RemoveStaleTemporaries(*place);
     }
-    std::optional<RegFile> file = ReadRegFile(path);
+    std::optional<RegFile> file = ReadRegFile(*place);
     if (file) {
         for (auto& [name, bytes] : file->values)
             contents_.values[name] = std::move(bytes);
         contents_.key = std::move(file->key);
     }
     path_ = path;
+    unwritable_ = files::WhyNotWritable(*place);
+    place_ = std::move(place);
     lock_ = std::move(lock);
-    unwritable_ = files::WhyNotWritable(path);
 }
 
 void SettingsStore::save() {

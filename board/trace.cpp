@@ -147,7 +147,7 @@ void Trace::open_file(const std::string& path) {
     file_ = std::make_unique<files::OutputFile>(path);
     if (!kept_) kept_ = std::make_unique<char[]>(kBlockBytes);
     kept_bytes_ = 0;
-    keep_up_to_ = path == "-" ? 0 : kBlockBytes - kMaxLine;
+    keep_up_to_ = file_->is_stdout() ? 0 : kBlockBytes - kMaxLine;
     set_active(true);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "files/file_place.h"
 #include "files/safe_file.h"
 
 namespace files {
@@ -22,25 +23,33 @@ class FileLock {
   public:
     enum class Mode { Shared, Exclusive };  // shared: readers only, any number of them
 
-    // Takes the lock of file (links followed), waiting up to wait while another process holds
-    // it (FileInUse after that). A missing lock file is made, mode 0644 whatever the umask, so
+    // Takes the lock of the file at place, waiting up to wait while another process holds it
+    // (FileInUse after that). The lock file taken is the one at its name once the lock is
+    // held: one deleted or replaced meanwhile is taken again at its name, so that every
+    // process locks the same file. A missing lock file is made, mode 0644 whatever the umask, so
     // that every user who may use the file may take it. Nothing (no lock) only when the lock
     // file is missing and cannot be made (a directory the user may not write, a read-only file
     // system, no such directory): such a user cannot replace the file either. A lock file that
     // is there and cannot be opened (no permission, a symbolic link, not a regular file) is a
     // FileError: locking is never silently given up.
-    static std::optional<FileLock> acquire(const std::string& file, Mode mode,
+    static std::optional<FileLock> acquire(const FilePlace& place, Mode mode,
                                            std::chrono::milliseconds wait);
 
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    ~FileLock();
+    FileLock(FileLock&& other) noexcept = default;
+    FileLock& operator=(FileLock&& other) noexcept = default;
+    ~FileLock() = default;  // closing the lock file releases the lock
     Mode mode() const { return mode_; }
+    // Whether the lock file held is still the one at its name. When it is not (someone
+    // deleted it), another process may have made a new one and locked that: this lock then
+    // keeps no one out, and nothing may be written under it.
+    bool StillAtItsName() const;
 
   private:
-    FileLock(int fd, Mode mode) : fd_(fd), mode_(mode) {}
-    int fd_;
+    FileLock(int fd, Mode mode, const FilePlace& place);
+    Descriptor fd_;
     Mode mode_;
+    Descriptor directory_;  // where the lock file's name is
+    std::string name_;
 };
 
 }  // namespace files

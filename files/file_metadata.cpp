@@ -89,8 +89,7 @@ std::optional<std::string> WhyOwnerCannotBeKept(const struct stat& info,
     return std::nullopt;
 }
 
-std::optional<std::string> CopyMetadata(int fd, const std::string& original,
-                                        const struct stat& info) {
+std::optional<std::string> CopyMetadata(int fd, int original, const struct stat& info) {
     struct stat made;
     if (::fstat(fd, &made) != 0) return "cannot look at the temporary file";
     // The owner first: a change of owner clears the set-ID bits, which the mode then restores.
@@ -100,7 +99,9 @@ std::optional<std::string> CopyMetadata(int fd, const std::string& original,
                std::to_string(info.st_gid) + ")";
     if (::fchmod(fd, info.st_mode & 07777) != 0)
         return "cannot give the temporary file the file's mode";
-    return CopyAttributes(fd, original);
+    // The attributes are read through the descriptor's own name in /proc, which leads to the
+    // very file it holds whatever its path now is (the *xattr calls take no O_PATH descriptor).
+    return CopyAttributes(fd, "/proc/self/fd/" + std::to_string(original));
 }
 
 }  // namespace files

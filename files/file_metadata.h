@@ -14,9 +14,9 @@ namespace files {
 std::optional<std::string> WhyOwnerCannotBeKept(const struct stat& info,
                                                 const struct stat& directory_info);
 
-// Gives the open temporary file fd the metadata of the file original (described by info). On
-// failure, the step that failed ("cannot ...") with errno set; nothing when all was kept.
-std::optional<std::string> CopyMetadata(int fd, const std::string& original,
-                                        const struct stat& info);
+// Gives the open temporary file fd the metadata of the file original (a descriptor of it, an
+// O_PATH one will do; described by info). On failure, the step that failed ("cannot ...")
+// with errno set; nothing when all was kept.
+std::optional<std::string> CopyMetadata(int fd, int original, const struct stat& info);
 
 }  // namespace files

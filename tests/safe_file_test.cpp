@@ -142,8 +142,7 @@ TEST(SafeFile, RefusesWhatItCannotReplaceAndLeavesItAsItWas) {
     };
     const Case kCases[] = {
         {(dir / "directory").string(), "is a directory"},
-        {(dir / "missing" / "out").string(),
-         "cannot reach its directory: No such file or directory"},
+        {(dir / "missing" / "out").string(), "its directory does not exist"},
         {(dir / "loop").string(), "Too many levels of symbolic links"},
         {(dir / "directory" / ".").string(), "names no file"},
     };
@@ -177,9 +176,10 @@ TEST(SafeFile, RefusesWhatItCannotReplaceAndLeavesItAsItWas) {
     EXPECT_SAME_SEQUENCE(Entries(locked), std::vector<std::string>{"file"});
 }
 
-TEST(SafeFile, SaysWhenTheFileWasReplacedButCouldNotBeMadeDurable) {
-    // Write and search permission without read permission: files can be made and renamed in
-    // the directory, but it cannot be opened to sync it.
+// Write and search permission without read permission (0300): files can be made and renamed
+// in the directory, but it cannot be opened to sync it. The rename is made durable by syncing
+// the file system that holds it instead, and the replacement is whole.
+TEST(SafeFile, SyncsTheFileSystemWhereTheDirectoryCannotBeOpened) {
     ScratchDir dir;
     const fs::path blind = dir / "blind";
     fs::create_directory(blind);
@@ -192,9 +192,9 @@ TEST(SafeFile, SaysWhenTheFileWasReplacedButCouldNotBeMadeDurable) {
                   try {
                       files::ReplaceFile((blind / "file").string(), "new\n");
                   } catch (const files::FileError& e) {
-                      return e.replaced() ? 0 : 2;
+                      return e.replaced() ? 2 : 1;
                   }
-                  return 1;
+                  return 0;
               }),
               0);
     fs::permissions(blind, fs::perms::owner_all);

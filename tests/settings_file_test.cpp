@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "board/settings_store.h"
 #include "file_cases.h"
@@ -214,6 +217,77 @@ TEST(SettingsFile, AnOutputFileStopsAtItsCap) {
               (dir / "trace").string() +
                   ": cannot write it: it would grow past 10 bytes, more than any run should write");
     EXPECT_EQ(ReadFile(dir / "trace"), "0123456789");
+
+    // A file that does not grow (a null device) takes any amount.
+    if (!file_cases::MakeCharDevice(dir / "null", 3)) GTEST_SKIP() << "device nodes need root";
+    files::OutputFile null((dir / "null").string(), 10);
+    null.write(std::string(100, 'x'));
+    EXPECT_EQ(ErrorOf([&] { null.close(); }), "");
+}
+
+// The store is resolved once, when it is opened: a link swapped later changes nothing, and
+// every save lands where the first did, beside the lock that was taken.
+TEST(SettingsFile, SavesStayWhereTheStoreWasOpened) {
+    ScratchDir dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "b");
+    WriteFile(dir / "a" / "s.reg", kStore);
+    WriteFile(dir / "b" / "s.reg", kStore);
+    fs::create_symlink("a/s.reg", dir / "s.reg");
+    SettingsStore store;
+    store.open((dir / "s.reg").string());
+    store.put_number("TvBrightness", 5);
+    fs::remove(dir / "s.reg");
+    fs::create_symlink("b/s.reg", dir / "s.reg");
+    store.put_number("TvFlickerFilter", 2);
+    const std::string a = ReadFile(dir / "a" / "s.reg");
+    EXPECT_NE(a.find("\"TvBrightness\"=dword:00000005"), std::string::npos) << a;
+    EXPECT_NE(a.find("\"TvFlickerFilter\"=dword:00000002"), std::string::npos) << a;
+    EXPECT_EQ(ReadFile(dir / "b" / "s.reg"), kStore);
+    EXPECT_TRUE(fs::exists(dir / "a" / ".s.reg.lock"));
+    EXPECT_FALSE(fs::exists(dir / "b" / ".s.reg.lock"));
+}
+
+// A lock file deleted while a store holds it: the next process makes a new one and locks it.
+// The holder's saves are refused from then on, so that the newcomer's writes stand; a process
+// that was waiting on the deleted file takes the new one instead.
+TEST(SettingsFile, ALockFileDeletedWhileHeldKeepsNoOneOut) {
+    ScratchDir dir;
+    const fs::path path = dir / "s.reg";
+    WriteFile(path, kStore);
+    auto first = std::make_unique<SettingsStore>();
+    first->set_lock_wait(std::chrono::milliseconds(100));
+    first->open(path.string());
+    fs::remove(dir / ".s.reg.lock");
+    SettingsStore second;
+    second.set_lock_wait(std::chrono::milliseconds(100));
+    second.open(path.string());
+    second.put_number("TvBrightness", 7);
+    EXPECT_EQ(ErrorOf([&] { first->put_number("TvBrightness", 9); }),
+              path.string() +
+                  ": its lock file was deleted while this process held it, so another process "
+                  "may be writing it");
+    EXPECT_NE(ReadFile(path).find("\"TvBrightness\"=dword:00000007"), std::string::npos);
+
+    // A third store waits on the lock file, which is deleted before its holder lets it go.
+    first.reset();
+    std::optional<SettingsStore> waiter;
+    std::string waiter_error;
+    std::thread waiting([&] {
+        waiter.emplace();
+        waiter->set_lock_wait(std::chrono::seconds(5));
+        waiter_error = ErrorOf([&] { waiter->open(path.string()); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fs::remove(dir / ".s.reg.lock");
+    second = SettingsStore();  // lets the deleted lock file go: the waiter gets it
+    waiting.join();
+    EXPECT_EQ(waiter_error, "");
+    EXPECT_TRUE(fs::exists(dir / ".s.reg.lock"));
+    SettingsStore late;
+    late.set_lock_wait(std::chrono::milliseconds(100));
+    EXPECT_EQ(ErrorOf([&] { late.open(path.string()); }),
+              path.string() + " is in use by another ruziru");
 }
 
 // A rewrite keeps the owner or is refused: decided before anything is made (unprivileged

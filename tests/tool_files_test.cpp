@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,7 @@ struct Launch {
     std::optional<fs::path> stdout_to;   // stdout to this file instead of captured
     std::optional<fs::path> stdin_from;  // stdin from this file instead of stdin_text
     std::optional<mode_t> umask;         // the tool's umask, when not the tests' own
+    bool stdout_appends = false;         // stdout_to opened as >> opens it
 };
 
 // Runs the tool in dir with the launch's conditions.
@@ -59,12 +61,25 @@ ToolRun RunIn(const fs::path& dir, const Launch& launch) {
     options.umask = launch.umask;
     options.file_size_limit = launch.file_limit;
     options.unprivileged = launch.unprivileged;
+    if (launch.stdout_appends)
+        options.stdout_open = testing_support::SubprocessOptions::Open::Append;
     return tool_support::RunTool(launch.args, options);
 }
 
 mode_t ModeOf(const fs::path& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+using Names = std::vector<std::string>;
+
+// Every name in a directory, sorted.
+Names AllEntries(const fs::path& dir) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The names in a directory other than the store's lock file.
@@ -201,22 +216,20 @@ TEST(ToolFiles, SavesThatFailAreReportedAndLoseNothing) {
          2,
          cannot_save + "cannot write the temporary file: File too large\n",
          [](const fs::path& dir, const ToolRun&) { StoreKept(dir); }},
-        {"a sync that fails after the rename: the value counts as saved",
+        {"a directory that cannot be listed: saved, and made durable all the same",
          [](const fs::path& dir) {
              Store(dir);
              Own(dir / "s.reg");
              // Files can be made and renamed there, but it cannot be opened to sync it.
              fs::permissions(dir, static_cast<fs::perms>(0300));
          },
-         {{"--registry", "s.reg", "script"}, "prop 8 33 5\nprop 4 33 2\n", true},
-         2,
-         cannot_save +
-             "replaced, but its directory cannot be opened to sync it: Permission denied\n" +
-             cannot_save +
-             "replaced, but its directory cannot be opened to sync it: Permission denied\n",
-         [](const fs::path& dir, const ToolRun&) {
+         {{"--json", "--registry", "s.reg", "script"}, "prop 8 33 5\nprop 4 33 2\n", true},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun& run) {
              fs::permissions(dir, fs::perms::owner_all);
-             // The second save kept the first value: the file and the store never disagreed.
+             for (const nlohmann::json& line : run.Lines())
+                 EXPECT_EQ(line["saved"], true) << line;
              EXPECT_TRUE(Holds(dir / "s.reg", kBrightnessSet));
              EXPECT_TRUE(Holds(dir / "s.reg", "\"TvFlickerFilter\"=dword:00000002"));
          }},
@@ -260,25 +273,35 @@ TEST(ToolFiles, TheStoreMustBeARegularFileOfSensibleSize) {
          2,
          "error: --registry: the file name is empty\n",
          nullptr},
-        {"a directory",
+        {"a directory, refused before a lock file is made",
          [](const fs::path& dir) { fs::create_directory(dir / "d"); },
-         {{"--registry", "d", "registry"}},
+         {{"--registry", "d", "prop", "8", "33", "5"}},
          2,
          "error: d: is a directory\n",
-         nullptr},
+         [](const fs::path& dir, const ToolRun&) { EXPECT_EQ(AllEntries(dir), Names{"d"}); }},
+        {"a directory named with a slash",
+         [](const fs::path& dir) { fs::create_directory(dir / "d"); },
+         {{"--registry", "DIR/d/", "registry"}},
+         2,
+         "error: DIR/d/: names no file\n",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(AllEntries(dir), Names{"d"});
+             EXPECT_TRUE(fs::is_empty(dir / "d"));
+         }},
         {"a FIFO, refused without waiting for a writer",
          [](const fs::path& dir) { ::mkfifo((dir / "fifo").c_str(), 0600); },
          {{"--registry", "fifo", "registry"}},
          2,
          "error: fifo: is not a regular file\n",
-         nullptr},
-        {"an endless device",
+         [](const fs::path& dir, const ToolRun&) { EXPECT_EQ(AllEntries(dir), Names{"fifo"}); }},
+        {"an endless device, refused before a lock file is made",
          [](const fs::path& dir) { file_cases::MakeCharDevice(dir / "zero", 5); },
-         {{"--registry", "zero", "registry"}},
+         {{"--registry", "zero", "prop", "8", "33", "5"}},
          2,
          "error: zero: is not a regular file\n",
          [](const fs::path& dir, const ToolRun&) {
              EXPECT_TRUE(fs::is_character_file(dir / "zero"));
+             EXPECT_EQ(AllEntries(dir), Names{"zero"});
          },
          true},
         {"a huge file, refused before it is read",
@@ -489,12 +512,6 @@ TEST(ToolFiles, HostileInputGetsAShortSafeMessage) {
          "error: cannot read the script stdin: is larger than 67108864 bytes, more than any "
          "such file holds\n",
          [](const fs::path&, const ToolRun& run) { EXPECT_EQ(run.out, ""); }},
-        {"a FIFO without a writer as the script: read at once, as empty",
-         [](const fs::path& dir) { ::mkfifo((dir / "fifo").c_str(), 0600); },
-         {{"script", "fifo"}},
-         0,
-         "",
-         nullptr},
         {"an empty command",
          Nothing,
          {{""}},
@@ -805,6 +822,288 @@ TEST(ToolFiles, AHeldStoreIsWaitedForThenRefused) {
     ::close(fd);
     EXPECT_EQ(RunIn(dir.path(), {{"--registry", "s.reg", "set", "640x480x8"}}).status, 0);
     EXPECT_TRUE(Holds(dir / "s.reg", "MODES_USED\\\\640x480x8"));
+}
+
+// ---- links: followed where the kernel follows them ---------------------------------------
+
+// fs.protected_symlinks as the kernel has it: 0 when it is off (or unknown).
+int ProtectedSymlinks() {
+    const std::string value = ReadFile("/proc/sys/fs/protected_symlinks");
+    return value.empty() ? 0 : std::stoi(value);
+}
+
+// Another user's link in a shared sticky directory, leading to this user's own file: the kernel
+// refuses to follow it, for the tool as for any program, and the file stays as it was.
+TEST(ToolFiles, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+    if (!file_cases::Root()) GTEST_SKIP() << "the link's owner must be another user";
+    if (ProtectedSymlinks() == 0) GTEST_SKIP() << "fs.protected_symlinks is 0 on this machine";
+    auto shared_with_planted_links = [](const fs::path& dir) {
+        fs::permissions(dir, static_cast<fs::perms>(01777));  // as /tmp
+        WriteFile(dir / "mine", "mine\n");
+        for (const char* link : {"drop.svg", "drop.reg"}) {
+            fs::create_symlink("mine", dir / link);
+            ASSERT_EQ(::lchown((dir / link).c_str(), file_cases::kNobody, file_cases::kNoGroup), 0);
+        }
+    };
+    auto mine_kept = [](const fs::path& dir, const ToolRun&) {
+        EXPECT_EQ(ReadFile(dir / "mine"), "mine\n");
+        EXPECT_EQ(AllEntries(dir), (Names{"drop.reg", "drop.svg", "mine"}));
+    };
+    RunCases({
+        {"diagram --svg through the planted link",
+         shared_with_planted_links,
+         {{"diagram", "640x480x8", "--svg", "drop.svg"}},
+         2,
+         "error: --svg drop.svg: cannot write it: cannot follow its symbolic link: Permission "
+         "denied\n",
+         mine_kept},
+        {"the store through the planted link",
+         shared_with_planted_links,
+         {{"--registry", "drop.reg", "prop", "8", "33", "5"}},
+         2,
+         "error: drop.reg: cannot follow its symbolic link: Permission denied\n",
+         mine_kept},
+    });
+}
+
+// ---- outputs that are stdout -------------------------------------------------------------
+
+// An output named by the file stdout goes to is written through stdout, in order with the rest
+// of the output: the file then holds what `-` would have put on stdout, after what it held.
+TEST(ToolFiles, AnOutputThatIsStdoutIsWrittenThroughIt) {
+    struct StdoutCase {
+        const char* what;
+        std::vector<std::string> named, dashed;  // the output by the file's name, and as -
+        bool appends;
+    };
+    const StdoutCase cases[] = {
+        {"--trace f > f", {"--trace", "f", "init"}, {"--trace", "-", "init"}, false},
+        {"--trace f >> f", {"--trace", "f", "init"}, {"--trace", "-", "init"}, true},
+        {"--vcd f >> f", {"--vcd", "f", "tv", "1", "1"}, {"--vcd", "-", "tv", "1", "1"}, true},
+        {"--svg f >> f",
+         {"diagram", "640x480x8", "--svg", "f"},
+         {"diagram", "640x480x8", "--svg", "-"},
+         true},
+    };
+    for (const StdoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const ToolRun dashed = RunIn(dir.path(), {c.dashed});
+        ASSERT_EQ(dashed.status, 0) << dashed.err;
+        const std::string before = c.appends ? "earlier\n" : "";
+        WriteFile(dir / "f", before);
+        Launch launch{c.named};
+        launch.stdout_to = dir / "f";
+        launch.stdout_appends = c.appends;
+        const ToolRun named = RunIn(dir.path(), launch);
+        EXPECT_EQ(named.status, 0) << named.err;
+        EXPECT_EQ(named.err, "");
+        EXPECT_EQ(ReadFile(dir / "f"), before + dashed.out);
+        EXPECT_EQ(Entries(dir.path()), Names{"f"});
+    }
+    // Through a pipe: /proc/self/fd/1 is the pipe the tool writes to.
+    ScratchDir dir;
+    const ToolRun piped = RunIn(dir.path(), {{"diagram", "640x480x8", "--svg", "/proc/self/fd/1"}});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out.starts_with("<?xml")) << piped.out;
+    EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+// ---- inputs are never outputs ------------------------------------------------------------
+
+TEST(ToolFiles, NoOutputIsAFileTheRunReads) {
+    const std::string script = "info\n";
+    auto script_file = [script](const fs::path& dir) { WriteFile(dir / "s.txt", script); };
+    auto script_kept = [script](const fs::path& dir, const ToolRun&) {
+        EXPECT_EQ(ReadFile(dir / "s.txt"), script);
+    };
+    auto dash_store = [](const fs::path& dir) { Store(dir, "-"); };
+    auto dash_store_kept = [](const fs::path& dir, const ToolRun&) {
+        EXPECT_EQ(ReadFile(dir / "-"), kStore);
+    };
+    RunCases({
+        {"the script on stdin and --trace",
+         script_file,
+         {{"--trace", "s.txt", "script"}, "", false, {}, {}, "s.txt"},
+         2,
+         "error: --trace and script (stdin) name the same file (s.txt): each needs its own\n",
+         script_kept},
+        {"the script on stdin and --vcd",
+         script_file,
+         {{"--vcd", "./s.txt", "script", "-"}, "", false, {}, {}, "s.txt"},
+         2,
+         "error: --vcd and script (stdin) name the same file (./s.txt): each needs its own\n",
+         script_kept},
+        {"the script on stdin and a line's --svg",
+         [](const fs::path& dir) { WriteFile(dir / "s.txt", "diagram 640x480x8 --svg s.txt\n"); },
+         {{"script"}, "", false, {}, {}, "s.txt"},
+         2,
+         "error: line 1: script (stdin) and --svg name the same file (s.txt): each needs its own; "
+         "nothing was run\n",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(ReadFile(dir / "s.txt"), "diagram 640x480x8 --svg s.txt\n");
+         }},
+        {"a store named - is the file ./-, which --svg may not name",
+         dash_store,
+         {{"--registry", "-", "diagram", "640x480x8", "--svg", "./-"}},
+         2,
+         "error: --registry and --svg name the same file (./-): each needs its own\n",
+         dash_store_kept},
+        {"a store named - is the file ./-, which --trace may not name",
+         dash_store,
+         {{"--registry", "-", "--trace", "./-", "info"}},
+         2,
+         "error: --registry and --trace name the same file (./-): each needs its own\n",
+         dash_store_kept},
+        {"a store named - is written as the file ./-",
+         dash_store,
+         {{"--registry", "-", "prop", "8", "33", "5"}},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_TRUE(Holds(dir / "-", kBrightnessSet));
+         }},
+    });
+}
+
+// ---- the script from a FIFO ----------------------------------------------------------------
+
+// A script that is a FIFO is read once its writer comes, as cat reads it: a tool started
+// before the writer runs what the writer sends, never nothing.
+TEST(ToolFiles, AScriptFifoWaitsForItsWriter) {
+    ScratchDir dir;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ToolRun run;
+    std::thread tool([&] {
+        Launch launch{{"script", "fifo"}};
+        run = RunIn(dir.path(), launch);
+    });
+    // The writer comes later than the tool: it opens once the tool holds the reading end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (writer >= 0) {
+        const std::string lines = "info\n";
+        EXPECT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        ::close(writer);
+    }
+    tool.join();
+    EXPECT_GE(writer, 0) << "the tool did not wait for the writer: " << run.out;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("> info"), std::string::npos) << run.out;
+}
+
+// ---- what a new file's mode and a save's report say --------------------------------------
+
+// A default ACL of the directory: the owner rwx, the group and others nothing.
+std::string DefaultAclForOwnerOnly() {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 7, ~0u}, {0x04, 0, ~0u}, {0x20, 0, ~0u}};
+    std::string acl("\x02\0\0\0", 4);
+    for (const Entry& e : entries)
+        acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return acl;
+}
+
+// New files get the mode the kernel gives any new file in their directory: there the default
+// ACL's, whatever the umask would give.
+TEST(ToolFiles, ANewFilesModeFollowsTheDirectorysDefaultAcl) {
+    auto owner_only = [](const fs::path& dir) {
+        const std::string acl = DefaultAclForOwnerOnly();
+        ASSERT_EQ(::setxattr(dir.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0),
+                  0);
+    };
+    RunCases({
+        {"a new drawing",
+         owner_only,
+         {{"diagram", "640x480x8", "--svg", "new.svg"}, "", false, {}, {}, {}, 022},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) { EXPECT_EQ(ModeOf(dir / "new.svg"), 0600u); }},
+        {"a new store",
+         owner_only,
+         {{"--registry", "new.reg", "prop", "8", "33", "5"}, "", false, {}, {}, {}, 022},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_TRUE(Holds(dir / "new.reg", kBrightnessSet));
+             EXPECT_EQ(ModeOf(dir / "new.reg"), 0600u);
+         }},
+        {"a new trace, as before",
+         owner_only,
+         {{"--trace", "new.trace", "info"}, "", false, {}, {}, {}, 022},
+         0,
+         "",
+         [](const fs::path& dir, const ToolRun&) { EXPECT_EQ(ModeOf(dir / "new.trace"), 0600u); }},
+    });
+}
+
+// ---- names in messages -----------------------------------------------------------------
+
+TEST(ToolFiles, NamesAreShownEscapedAndTooLongPathsSaidSo) {
+    ScratchDir dir;
+    const ToolRun drawn = RunIn(dir.path(), {{"diagram", "640x480x8", "--svg", "a\x1b]0;b\a.svg"}});
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_NE(drawn.out.find("drawn to a\\x1b]0;b\\x07.svg\n"), std::string::npos) << drawn.out;
+    EXPECT_EQ(drawn.out.find('\x1b'), std::string::npos);
+
+    std::string long_path;
+    while (long_path.size() < 4200)
+        long_path += "./";
+    long_path += "s.reg";
+    const ToolRun refused = RunIn(dir.path(), {{"--registry", long_path, "registry"}});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.ends_with(": its name is " + std::to_string(long_path.size()) +
+                                      " bytes long, more than the 4095 a path may have\n"))
+        << refused.err;
+}
+
+// ---- a hard link made during a save ------------------------------------------------------
+
+// A second name given to the store between the save's check and its rename cannot be kept
+// from splitting off; it is found after the rename and reported. The rename is held back a
+// second (strace's delay) so that the link is made in that window.
+TEST(ToolFiles, AHardLinkMadeDuringASaveIsReported) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
+    ScratchDir dir;
+    Store(dir.path());
+    testing_support::SubprocessOptions options;
+    options.directory = dir.path();
+    testing_support::Subprocess traced;
+    std::thread tool([&] {
+        traced = testing_support::RunSubprocess(
+            {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "calls", "-e",
+             "trace=rename,renameat,renameat2", "-e",
+             "inject=rename,renameat,renameat2:delay_enter=1000000", RUZIRU_TOOL_PATH, "--json",
+             "--registry", "s.reg", "prop", "8", "33", "5"},
+            options);
+    });
+    bool linked = false;
+    for (int polls = 0; !linked && polls < 20000; ++polls) {
+        for (const std::string& name : Entries(dir.path()))
+            if (name.starts_with(".s.reg.tmp-"))
+                linked = ::link((dir / "s.reg").c_str(), (dir / "other.reg").c_str()) == 0;
+        if (!linked) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    tool.join();
+    ASSERT_TRUE(linked) << traced.err;
+    EXPECT_EQ(traced.status, 2);
+    EXPECT_NE(traced.err.find("error: s.reg: cannot save the settings: replaced, but meanwhile "
+                              "someone gave the old file another name (a hard link), which "
+                              "keeps the old contents: give it one name\n"),
+              std::string::npos)
+        << traced.err;
+    // Saved, as the file holds it: what went wrong after is the error.
+    EXPECT_NE(traced.out.find("\"saved\":true"), std::string::npos) << traced.out;
+    EXPECT_TRUE(Holds(dir / "s.reg", kBrightnessSet));
+    EXPECT_EQ(ReadFile(dir / "other.reg"), kStore);
 }
 
 }  // namespace

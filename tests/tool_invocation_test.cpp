@@ -222,7 +222,10 @@ TEST(ToolInvocation, ALongPathKeepsItsReason) {
         (dir / std::string(300, 'd') / std::string(200, 'e') / "x.svg").string();
     const auto run = RunTool({"diagram", "640x480x8", "--svg", svg});
     ExpectUsageError(run, "…");
-    EXPECT_TRUE(run.err.ends_with(": cannot write it: its directory does not exist\n")) << run.err;
+    EXPECT_TRUE(
+        run.err.ends_with(": cannot write it: cannot reach its directory: File name too "
+                          "long\n"))
+        << run.err;
 }
 
 // C1 controls in a message are escaped as C0 ones are.

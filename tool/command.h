@@ -69,6 +69,9 @@ struct CommandResult {
     // and each that could not be saved ("<file>: cannot save the settings: <reason>").
     uint64_t saves = 0;
     std::vector<std::string> save_failures{};
+    // How many of the failed ones the file did not take (the others it holds, though a step
+    // after the write failed: the sync of its directory, say).
+    uint64_t saves_refused = 0;
 };
 
 // No: needs no board (tables, gtf). Yes: the context is initialised first and "cost" is added.

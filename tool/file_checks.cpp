@@ -1,6 +1,9 @@
 #include "file_checks.h"
 
+#include "files/file_place.h"
+#include "files/output_file.h"
 #include "files/safe_file.h"
+#include "files/temporary_file.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -25,45 +28,46 @@ struct NamedFile {
     std::string label;   // as a message names it: "--svg", "line 3: --svg"
     std::string option;  // "--svg"
     std::string path;
-    bool to_stdout;   // "-" of an output
-    bool from_stdin;  // "-" of an input
+    bool to_stdout;   // an output that goes to stdout ("-", or a name of stdout's file)
+    bool from_stdin;  // the script read from stdin
     size_t line;      // the script line that names it; 0: the command line
 
-    bool output() const { return option != "--registry" && option != "script"; }
+    // The settings file is read and written; the script and the DLL are only read.
+    bool output() const { return option != "--registry" && !only_read(); }
+    bool only_read() const { return option == "script" || option == "--library"; }
+    std::string shown() const { return from_stdin ? "script (stdin)" : option; }
 };
 
 // The directory a file is or will be made in, by device and inode, and its name there: what
 // tells a name of the store's lock from any other, whatever way the directory is reached.
 std::optional<std::pair<std::string, std::string>> Place(const std::string& path) {
-    std::string target;
     try {
-        target = files::ResolveLinks(path);
+        const files::FilePlace place = files::FilePlace::Resolve(path);
+        const struct stat info = place.DirectoryStatus();
+        return std::pair(fmt::format("{}:{}", info.st_dev, info.st_ino), place.name());
     } catch (const files::FileError&) {
         return std::nullopt;
     }
-    const std::filesystem::path file(target);
-    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-    struct stat info;
-    if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
-    return std::pair(fmt::format("{}:{}", info.st_dev, info.st_ino), file.filename().string());
+}
+
+std::string InodeIdentity(const struct stat& info) {
+    return fmt::format("inode {}:{}", info.st_dev, info.st_ino);
 }
 
 // What makes two names the same file: its device and inode, or for a file still to be made
 // (perhaps through a link to it, or through another mount of its directory) its directory's
-// device and inode and its name there, else the absolute path it will have.
-std::string Identity(const std::string& path) {
+// device and inode and its name there, else the absolute path it will have. The script on
+// stdin is the file stdin is, when it is one.
+std::string Identity(const NamedFile& file) {
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0)
-        return fmt::format("inode {}:{}", info.st_dev, info.st_ino);
-    if (const auto place = Place(path)) return fmt::format("in {} {}", place->first, place->second);
-    std::string target;
-    try {
-        target = files::ResolveLinks(path);
-    } catch (const files::FileError& e) {
-        throw UsageError(e.what());
-    }
+    if (file.from_stdin)
+        return ::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) ? InodeIdentity(info)
+                                                                          : "stdin";
+    if (::stat(file.path.c_str(), &info) == 0) return InodeIdentity(info);
+    if (const auto place = Place(file.path))
+        return fmt::format("in {} {}", place->first, place->second);
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(target, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(file.path, error);
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
     return "path " + (error ? absolute : canonical).string();
 }
@@ -80,33 +84,63 @@ bool Shareable(const std::string& path) {
     return !terminal;
 }
 
-// What stdout is, compared by the file it writes to; nothing when it is shareable. Throws
-// when stdout is closed: the next file opened would take its place and get the output.
-std::optional<std::string> StdoutIdentity() {
+// Throws when stdout is closed: the next file opened would take its place and get the output.
+void RefuseClosedStdout() {
     struct stat info;
     if (::fstat(STDOUT_FILENO, &info) != 0)
         throw UsageError("stdout is closed: give it a file or /dev/null");
-    if (S_ISCHR(info.st_mode) && ::isatty(STDOUT_FILENO) == 0) return std::nullopt;
-    return fmt::format("inode {}:{}", info.st_dev, info.st_ino);
 }
 
 // Why a drawing could not be written where it is to go, found before anything runs.
 std::optional<std::string> WhyNotWritable(const std::string& path) {
-    std::string target;
     try {
-        target = files::ResolveLinks(path);
+        const files::FilePlace place = files::FilePlace::Resolve(path);
+        const std::optional<struct stat> there = place.Look();
+        if (there && S_ISDIR(there->st_mode)) return "it is a directory";
+        if (::faccessat(place.directory(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+            return fmt::format("its directory is not writable: {}", std::strerror(errno));
     } catch (const files::FileError& e) {
         return e.reason();
     }
-    const std::filesystem::path file(target);
-    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "it is a directory";
-    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return "its directory does not exist";
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        return fmt::format("its directory is not writable: {}", std::strerror(errno));
     return std::nullopt;
+}
+
+// A name of stdout (/dev/stdout, /proc/self/fd/1, the file it is redirected to): an output
+// there is written through stdout; a file read or kept there is refused. A settings file
+// named "-" is the file ./-.
+void MarkStdout(std::vector<NamedFile>& files) {
+    RefuseClosedStdout();
+    for (NamedFile& file : files) {
+        if (file.to_stdout || file.from_stdin) continue;
+        if (!files::NamesStdout(file.path == "-" ? "./-" : file.path)) continue;
+        if (!file.output())
+            throw UsageError(
+                fmt::format("{} {} is where stdout goes: the output would be written into it",
+                            file.label, file.path));
+        file.to_stdout = true;
+    }
+}
+
+// Two files that are one, where one of them is written.
+void RefuseSameFiles(const std::vector<NamedFile>& files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].to_stdout) continue;
+        for (size_t j = i + 1; j < files.size(); ++j) {
+            if (files[j].to_stdout || (files[i].only_read() && files[j].only_read())) continue;
+            if (Shareable(files[i].path)) continue;
+            if (files[i].line != 0 && files[j].line != 0 && files[i].option == files[j].option)
+                continue;
+            if (Identity(files[i]) != Identity(files[j])) continue;
+            // A script line's file is named by its line, as its other errors are.
+            const size_t line = std::max(files[i].line, files[j].line);
+            const NamedFile& named = files[j].from_stdin ? files[i] : files[j];
+            const std::string message =
+                fmt::format("{} and {} name the same file ({}): each needs its own",
+                            files[i].shown(), files[j].shown(), named.path);
+            if (line == 0) throw UsageError(message);
+            throw UsageError(fmt::format("line {}: {}; nothing was run", line, message));
+        }
+    }
 }
 
 }  // namespace
@@ -119,14 +153,15 @@ void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& 
         if (!path) return;
         const std::string label = line == 0 ? option : fmt::format("line {}: {}", line, option);
         if (path->empty()) throw UsageError(fmt::format("{}: the file name is empty", label));
-        files.push_back(
-            {label, option, *path, output && *path == "-", !output && *path == "-", line});
+        files.push_back({label, option, *path, output && *path == "-",
+                         option == "script" && *path == "-", line});
     };
     add("--registry", options.registry_path, false, 0);
     add("--trace", options.trace_path, true, 0);
     add("--vcd", options.vcd_path, true, 0);
     for (const FileUse& use : uses)
         add(use.option, use.path, use.output, use.line);
+    MarkStdout(files);
 
     // An output is never the store's lock or one of its temporary files: replacing the lock
     // would let a second writer in.
@@ -149,18 +184,6 @@ void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& 
                 throw UsageError(
                     fmt::format("{} {}: cannot write it: {}", file.label, file.path, *why));
 
-    // A name of stdout (/dev/stdout, /proc/self/fd/1, the file it is redirected to) is stdout.
-    if (const std::optional<std::string> out = StdoutIdentity()) {
-        for (NamedFile& file : files) {
-            if (file.to_stdout || file.from_stdin || Identity(file.path) != *out) continue;
-            if (file.option != "--trace" && file.option != "--vcd" && file.option != "--svg")
-                throw UsageError(
-                    fmt::format("{} {} is where stdout goes: the output would be written into it",
-                                file.label, file.path));
-            file.to_stdout = true;
-        }
-    }
-
     std::vector<const NamedFile*> to_stdout;
     for (const NamedFile& file : files)
         if (file.to_stdout) to_stdout.push_back(&file);
@@ -170,24 +193,7 @@ void CheckFiles(const board::BoardOptions& options, const std::vector<FileUse>& 
     if (!to_stdout.empty() && json_lines)
         throw UsageError(fmt::format("{} {}: stdout holds the JSON; give a file",
                                      to_stdout[0]->label, to_stdout[0]->path));
-
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].to_stdout || files[i].from_stdin) continue;
-        for (size_t j = i + 1; j < files.size(); ++j) {
-            if (files[j].to_stdout || files[j].from_stdin) continue;
-            if (Shareable(files[i].path)) continue;
-            if (files[i].line != 0 && files[j].line != 0 && files[i].option == files[j].option)
-                continue;
-            if (Identity(files[i].path) != Identity(files[j].path)) continue;
-            // A script line's file is named by its line, as its other errors are.
-            const size_t line = std::max(files[i].line, files[j].line);
-            const std::string message =
-                fmt::format("{} and {} name the same file ({}): each needs its own",
-                            files[i].option, files[j].option, files[j].path);
-            if (line == 0) throw UsageError(message);
-            throw UsageError(fmt::format("line {}: {}; nothing was run", line, message));
-        }
-    }
+    RefuseSameFiles(files);
 }
 
 }  // namespace tool

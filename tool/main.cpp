@@ -92,7 +92,8 @@ int Run(const std::vector<std::string>& argv) {
         return 0;
     }
     tool::AddBoardOptions(line, invocation.board_args);
-    // Before anything is opened: no output may land on the store or on another output.
+    if (line.library) invocation.files.push_back({"--library", *line.library, false, 0});
+    // Before anything is opened: no output may land on an input, the store or another output.
     tool::CheckFiles(line.board, invocation.files, line.json);
     line.board.registry_only_read =
         invocation.only_reads_settings && line.board.numbers.empty() && line.board.texts.empty();

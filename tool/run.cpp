@@ -26,6 +26,7 @@ CommandResult RunInvocation(Session& session, const Invocation& invocation, bool
     const uint64_t accesses_before = board.port_accesses();
     const uint64_t ns_before = board.now_ns();
     const uint64_t saves_before = store.saves();
+    const uint64_t refused_before = store.refused_saves();
     session.TakeDeepestStackUse();  // the initialisation's, not the command's
     CommandResult result = invocation.run(session);
     if (const std::optional<size_t> stack = session.TakeDeepestStackUse(); stack && *stack != 0)
@@ -34,6 +35,7 @@ CommandResult RunInvocation(Session& session, const Invocation& invocation, bool
         result.cost = Cost{board.port_accesses() - accesses_before, board.now_ns() - ns_before};
     result.saves = store.saves() - saves_before;
     result.save_failures = store.take_save_failures();
+    result.saves_refused = store.refused_saves() - refused_before;
     return result;
 }
 
@@ -43,7 +45,7 @@ nlohmann::ordered_json& FinalJson(CommandResult& result) {
                                {"virtual_ns", result.cost->virtual_ns}};
     if (result.dll_stack_bytes) result.json["dll_stack_bytes"] = *result.dll_stack_bytes;
     if (result.saves > 0 || !result.save_failures.empty())
-        result.json["saved"] = result.save_failures.empty();
+        result.json["saved"] = result.saves_refused == 0;  // the file holds every write
     return result.json;
 }
 

@@ -15,8 +15,10 @@ namespace tool {
 CommandResult RunInvocation(Session& session, const Invocation& invocation, bool on_command_line);
 
 // The JSON object as printed: the command's fields, then "cost" when there is one, then
-// "dll_stack_bytes" when the command called a hosted DLL, then "saved" (false when a write
-// failed) when the command wrote to the settings file.
+// "dll_stack_bytes" when the command called a hosted DLL, then "saved" when the command wrote
+// to the settings file: false when a write did not reach it (a write it holds whose save then
+// failed, as in a directory that could not be synced, is saved; the failure is reported all
+// the same).
 nlohmann::ordered_json& FinalJson(CommandResult& result);
 
 // The object on one line.

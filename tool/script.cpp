@@ -41,7 +41,8 @@ std::string ReadScript(const std::optional<std::string>& file) {
     std::string text;
     try {
         text = from_stdin ? files::ReadBoundedStdin(kScriptLimit)
-                          : files::ReadBounded(*file, kScriptLimit, files::Kinds::RegularOrPipe);
+                          : files::ReadBounded(*file, kScriptLimit,
+                                               files::Kinds::RegularOrPipeAwaitingWriter);
     } catch (const files::FileError& e) {
         throw UsageError(fmt::format("cannot read the script {}: {}",
                                      from_stdin ? "stdin" : Echo(*file), e.reason()));

@@ -8,6 +8,8 @@
 #include "arg_parser.h"
 #include "board/monitor_report.h"
 #include "command.h"
+#include "echo.h"
+#include "files/output_file.h"
 #include "files/safe_file.h"
 #include "mode_set.h"
 #include "parse.h"
@@ -63,9 +65,10 @@ std::string AxisText(const char* name, const tool::TimingAxis& axis) {
                        tool::PartLabel("back porch", axis.back_porch, axis.unit));
 }
 
-// A file is replaced whole, so that a reader never sees half a picture; "-" is stdout.
+// A file is replaced whole, so that a reader never sees half a picture; stdout ("-", or a name
+// of the file it goes to) gets it in order with the rest of the output.
 void WriteDrawing(const std::string& path, const std::string& content) {
-    if (path == "-") {
+    if (files::NamesStdout(path)) {
         fmt::print("{}", content);
         return;
     }
@@ -101,7 +104,7 @@ tool::CommandResult RunDiagram(tool::Session& session, const DiagramArguments& a
                                           report.frame_hz(), t.pixel_clock / 1e6);
     WriteDrawing(*svg_path, tool::TimingDiagramSvg(title, horizontal, vertical));
     // With the drawing on stdout, nothing else goes there: it stays a picture.
-    const bool drawing_on_stdout = *svg_path == "-";
+    const bool drawing_on_stdout = files::NamesStdout(*svg_path);
 
     return {{{"result", set.result},
              {"row", set.row},
@@ -109,10 +112,10 @@ tool::CommandResult RunDiagram(tool::Session& session, const DiagramArguments& a
              {"double_scan", t.double_scan},
              {"horizontal", AxisJson(horizontal)},
              {"vertical", AxisJson(vertical)}},
-            drawing_on_stdout
-                ? std::string()
-                : fmt::format("{}\n", title) + AxisText("horizontal", horizontal) +
-                      AxisText("vertical", vertical) + fmt::format("drawn to {}\n", *svg_path),
+            drawing_on_stdout ? std::string()
+                              : fmt::format("{}\n", title) + AxisText("horizontal", horizontal) +
+                                    AxisText("vertical", vertical) +
+                                    fmt::format("drawn to {}\n", tool::OneSafeLine(*svg_path)),
             0};
 }
 
