@@ -60,4 +60,26 @@ TEST(PeLoaderTool, EachRefusalIsOneLineNamingTheFile) {
     }
 }
 
+// The DLL is an input of the run like the script: no output may name it.
+TEST(PeLoaderTool, NoOutputIsTheDll) {
+    if (!RUZIRU_32BIT) GTEST_SKIP() << "only the i386 build hosts the DLL";
+    ScratchDir dir;
+    const std::string dll = (dir / "fixture.dll").string();
+    const std::string image = AsText(Build(KernelDll()));
+    WriteFile(dll, image);
+    const std::vector<std::vector<std::string>> outputs = {
+        {"--trace", dll, "call", "0x200", "0"},
+        {"--vcd", dll, "call", "0x200", "0"},
+        {"diagram", "640x480x8", "--svg", dll},
+    };
+    for (const std::vector<std::string>& output : outputs) {
+        SCOPED_TRACE(output.front());
+        std::vector<std::string> args = {"--library", dll};
+        args.insert(args.end(), output.begin(), output.end());
+        const auto run = RunTool(args);
+        tool_support::ExpectUsageError(run, "and --library name the same file (" + dll + ")");
+        EXPECT_EQ(tool_support::ReadFile(dll), image);
+    }
+}
+
 }  // namespace

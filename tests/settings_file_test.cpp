@@ -246,6 +246,16 @@ TEST(SettingsFile, SavesStayWhereTheStoreWasOpened) {
     EXPECT_EQ(ReadFile(dir / "b" / "s.reg"), kStore);
     EXPECT_TRUE(fs::exists(dir / "a" / ".s.reg.lock"));
     EXPECT_FALSE(fs::exists(dir / "b" / ".s.reg.lock"));
+
+    // A link planted at the name of a store not made yet is replaced, never written through.
+    WriteFile(dir / "victim", "victim\n");
+    SettingsStore fresh;
+    fresh.open((dir / "new.reg").string());
+    fs::create_symlink("victim", dir / "new.reg");
+    fresh.put_number("TvBrightness", 5);
+    EXPECT_EQ(ReadFile(dir / "victim"), "victim\n");
+    EXPECT_FALSE(fs::is_symlink(dir / "new.reg"));
+    EXPECT_NE(ReadFile(dir / "new.reg").find("TvBrightness"), std::string::npos);
 }
 
 // A lock file deleted while a store holds it: the next process makes a new one and locks it.

@@ -898,7 +898,7 @@ TEST(ToolFiles, AnOutputThatIsStdoutIsWrittenThroughIt) {
         const ToolRun named = RunIn(dir.path(), launch);
         EXPECT_EQ(named.status, 0) << named.err;
         EXPECT_EQ(named.err, "");
-        EXPECT_EQ(ReadFile(dir / "f"), before + dashed.out);
+        EXPECT_SAME_SEQUENCE(ReadFile(dir / "f"), before + dashed.out);
         EXPECT_EQ(Entries(dir.path()), Names{"f"});
     }
     // Through a pipe: /proc/self/fd/1 is the pipe the tool writes to.
