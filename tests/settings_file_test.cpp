@@ -231,8 +231,8 @@ TEST(SettingsFile, SavesStayWhereTheStoreWasOpened) {
     ScratchDir dir;
     fs::create_directory(dir / "a");
     fs::create_directory(dir / "b");
-    WriteFile(dir / "a" / "s.reg", kStore);
-    WriteFile(dir / "b" / "s.reg", kStore);
+    tool_support::WriteStore(dir / "a" / "s.reg");
+    tool_support::WriteStore(dir / "b" / "s.reg");
     fs::create_symlink("a/s.reg", dir / "s.reg");
     SettingsStore store;
     store.open((dir / "s.reg").string());
@@ -264,7 +264,7 @@ TEST(SettingsFile, SavesStayWhereTheStoreWasOpened) {
 TEST(SettingsFile, ALockFileDeletedWhileHeldKeepsNoOneOut) {
     ScratchDir dir;
     const fs::path path = dir / "s.reg";
-    WriteFile(path, kStore);
+    tool_support::WriteStore(path);
     auto first = std::make_unique<SettingsStore>();
     first->set_lock_wait(std::chrono::milliseconds(100));
     first->open(path.string());

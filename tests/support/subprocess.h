@@ -27,7 +27,7 @@ struct Subprocess {
 };
 
 struct SubprocessOptions {
-    std::string stdin_text;
+    std::string stdin_text = {};
     std::filesystem::path directory = {};  // where it runs; empty: where the tests run
     // How long it may run before its group is killed; also a way to kill it at a chosen moment.
     std::chrono::steady_clock::duration time_limit = std::chrono::minutes(5);
