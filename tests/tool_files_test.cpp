@@ -73,15 +73,6 @@ mode_t ModeOf(const fs::path& path) {
 
 using Names = std::vector<std::string>;
 
-// Every name in a directory, sorted.
-Names AllEntries(const fs::path& dir) {
-    Names names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The names in a directory other than the store's lock file.
 std::vector<std::string> EntriesButTheLock(const fs::path& dir) {
     std::vector<std::string> names;
@@ -278,14 +269,16 @@ TEST(ToolFiles, TheStoreMustBeARegularFileOfSensibleSize) {
          {{"--registry", "d", "prop", "8", "33", "5"}},
          2,
          "error: d: is a directory\n",
-         [](const fs::path& dir, const ToolRun&) { EXPECT_EQ(AllEntries(dir), Names{"d"}); }},
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(tool_support::Entries(dir), Names{"d"});
+         }},
         {"a directory named with a slash",
          [](const fs::path& dir) { fs::create_directory(dir / "d"); },
          {{"--registry", "DIR/d/", "registry"}},
          2,
          "error: DIR/d/: names no file\n",
          [](const fs::path& dir, const ToolRun&) {
-             EXPECT_EQ(AllEntries(dir), Names{"d"});
+             EXPECT_EQ(tool_support::Entries(dir), Names{"d"});
              EXPECT_TRUE(fs::is_empty(dir / "d"));
          }},
         {"a FIFO, refused without waiting for a writer",
@@ -293,7 +286,9 @@ TEST(ToolFiles, TheStoreMustBeARegularFileOfSensibleSize) {
          {{"--registry", "fifo", "registry"}},
          2,
          "error: fifo: is not a regular file\n",
-         [](const fs::path& dir, const ToolRun&) { EXPECT_EQ(AllEntries(dir), Names{"fifo"}); }},
+         [](const fs::path& dir, const ToolRun&) {
+             EXPECT_EQ(tool_support::Entries(dir), Names{"fifo"});
+         }},
         {"an endless device, refused before a lock file is made",
          [](const fs::path& dir) { file_cases::MakeCharDevice(dir / "zero", 5); },
          {{"--registry", "zero", "prop", "8", "33", "5"}},
@@ -301,7 +296,7 @@ TEST(ToolFiles, TheStoreMustBeARegularFileOfSensibleSize) {
          "error: zero: is not a regular file\n",
          [](const fs::path& dir, const ToolRun&) {
              EXPECT_TRUE(fs::is_character_file(dir / "zero"));
-             EXPECT_EQ(AllEntries(dir), Names{"zero"});
+             EXPECT_EQ(tool_support::Entries(dir), Names{"zero"});
          },
          true},
         {"a huge file, refused before it is read",
@@ -847,7 +842,7 @@ TEST(ToolFiles, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
     };
     auto mine_kept = [](const fs::path& dir, const ToolRun&) {
         EXPECT_EQ(ReadFile(dir / "mine"), "mine\n");
-        EXPECT_EQ(AllEntries(dir), (Names{"drop.reg", "drop.svg", "mine"}));
+        EXPECT_EQ(tool_support::Entries(dir), (Names{"drop.reg", "drop.svg", "mine"}));
     };
     RunCases({
         {"diagram --svg through the planted link",
@@ -899,14 +894,14 @@ TEST(ToolFiles, AnOutputThatIsStdoutIsWrittenThroughIt) {
         EXPECT_EQ(named.status, 0) << named.err;
         EXPECT_EQ(named.err, "");
         EXPECT_SAME_SEQUENCE(ReadFile(dir / "f"), before + dashed.out);
-        EXPECT_EQ(Entries(dir.path()), Names{"f"});
+        EXPECT_EQ(EntriesButTheLock(dir.path()), Names{"f"});
     }
     // Through a pipe: /proc/self/fd/1 is the pipe the tool writes to.
     ScratchDir dir;
     const ToolRun piped = RunIn(dir.path(), {{"diagram", "640x480x8", "--svg", "/proc/self/fd/1"}});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out.starts_with("<?xml")) << piped.out;
-    EXPECT_TRUE(Entries(dir.path()).empty());
+    EXPECT_TRUE(EntriesButTheLock(dir.path()).empty());
 }
 
 // ---- inputs are never outputs ------------------------------------------------------------
@@ -1087,7 +1082,7 @@ TEST(ToolFiles, AHardLinkMadeDuringASaveIsReported) {
     });
     bool linked = false;
     for (int polls = 0; !linked && polls < 20000; ++polls) {
-        for (const std::string& name : Entries(dir.path()))
+        for (const std::string& name : EntriesButTheLock(dir.path()))
             if (name.starts_with(".s.reg.tmp-"))
                 linked = ::link((dir / "s.reg").c_str(), (dir / "other.reg").c_str()) == 0;
         if (!linked) std::this_thread::sleep_for(std::chrono::microseconds(500));
