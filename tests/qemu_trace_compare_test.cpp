@@ -133,6 +133,20 @@ TEST(TraceCompare, AWaitThatWentPastItsExitIsAFault) {
               std::string::npos);
 }
 
+// QEMU's input status 1 flips bits 0 and 3 at every read: a read that repeats the one before
+// breaks its model; Bochs's follows a raster the comparison does not model.
+TEST(TraceCompare, QemusStatusFlipsAtEveryRead) {
+    const std::vector<StepAccess> flipping = {In(0x3DA, 0x09), In(0x3DA, 0x00)};
+    const std::vector<StepAccess> repeating = {In(0x3DA, 0x09), In(0x3DA, 0x09), In(0x3DA, 0x00)};
+    EXPECT_EQ(ruziru_qemu::StatusModelBreak(Compare({flipping}, {flipping}), kQemu), "");
+    EXPECT_NE(ruziru_qemu::StatusModelBreak(Compare({repeating}, {repeating}), kQemu)
+                  .find("step 0, access 1: port 0x3da read 0x09 after 0x09"),
+              std::string::npos);
+    EXPECT_EQ(ruziru_qemu::StatusModelBreak(Compare({repeating}, {repeating}),
+                                            ruziru_qemu::Machine::Bochs),
+              "");
+}
+
 TEST(TraceCompare, ReadsAreKeyedByTheirRegister) {
     const std::vector<StepAccess> window_read = {Out(0x3D0, 0x100204, 32), In(0x3D0, 0x18, 32)};
     const auto comparison = Compare({CrtcRead(0x07, 0x1F),

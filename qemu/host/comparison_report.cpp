@@ -101,6 +101,10 @@ ComparisonReport ReportComparison(const TraceComparison& comparison, Machine mac
     for (const Fault& f : comparison.faults)
         text += fmt::format("| {} | {} | {} | {} |\n", f.step, f.index, f.board ? "board" : name,
                             f.text);
+    if (const std::string status = StatusModelBreak(comparison, machine); !status.empty()) {
+        report.holds = false;
+        text += "\nInput status 1 against the emulator's own model: " + status + "\n";
+    }
     for (const StepResultDifference& d : comparison.results)
         text += fmt::format("\nstep {}: results differ:\n  board {}\n  {}  {}\n", d.step, d.ours,
                             name, d.theirs);

@@ -312,6 +312,9 @@ class StepComparer {
     // A status wait: the emulator's reads are the ones the library acted on (the board's, in
     // the replay, are not), so only the emulator's are held to the wait's exit.
     void wait(size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            comparison_.their_status_reads.push_back(
+                {step_, i, static_cast<uint8_t>(theirs_[i].value)});
         bool held = true;
         for (size_t i = first; i + 1 < end; ++i)
             if ((theirs_[i].value & kBlankingBit) == 0) {

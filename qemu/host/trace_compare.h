@@ -106,6 +106,14 @@ struct TraceComparison {
     std::vector<Fault> faults;
     std::vector<StepResultDifference> results;
     TimerFigures our_timer, their_timer;
+    // The emulator's reads of input status 1 (0x3DA), in order, with where they are: what a
+    // machine's own model of the status says of them is the verdicts' (StatusModelBreak).
+    struct StatusRead {
+        uint32_t step;
+        size_t index;
+        uint8_t value;
+    };
+    std::vector<StatusRead> their_status_reads;
     // Every port either trace reached, with the number of accesses: "0x3d4 1113, ...".
     std::string our_ports, their_ports;
 

@@ -1,5 +1,7 @@
 #include "verdicts.h"
 
+#include <fmt/format.h>
+
 namespace ruziru_qemu {
 
 namespace {
@@ -100,6 +102,19 @@ const char* VerdictName(VerdictKind kind) {
         default:
             return "the board's own hardware";
     }
+}
+
+std::string StatusModelBreak(const TraceComparison& comparison, Machine machine) {
+    constexpr uint8_t kFlipped = 0x09;  // vertical retrace and display enable
+    if (machine != Machine::Qemu) return "";
+    const auto& reads = comparison.their_status_reads;
+    for (size_t k = 1; k < reads.size(); ++k)
+        if (reads[k].value != (reads[k - 1].value ^ kFlipped))
+            return fmt::format(
+                "step {}, access {}: port 0x3da read {:#04x} after {:#04x}, where QEMU's status "
+                "flips bits 0 and 3 at every read",
+                reads[k].step, reads[k].index, reads[k].value, reads[k - 1].value);
+    return "";
 }
 
 const char* ModelName(Model model) {

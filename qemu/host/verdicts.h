@@ -49,6 +49,12 @@ const Verdict* FindVerdict(const ReadComparison& read, Machine machine);
 // The verdict for the family on the machine, whether or not its model holds (for the reports).
 const Verdict* FamilyVerdict(const std::string& family, Machine machine);
 const char* VerdictName(VerdictKind kind);
+
+// Where the emulator's reads of input status 1 break what its own model of the register gives,
+// or empty: QEMU's (its "dumb" retrace, the default) flips the display-enable and vertical
+// retrace bits at every read and follows no raster, so no read repeats the one before. Bochs's
+// follows its raster clock, which the comparison does not model.
+std::string StatusModelBreak(const TraceComparison& comparison, Machine machine);
 const char* ModelName(Model model);
 
 }  // namespace ruziru_qemu

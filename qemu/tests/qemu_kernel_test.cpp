@@ -596,6 +596,13 @@ const Edit kEdits[] = {
              ++last;
          a.insert(a.begin() + static_cast<std::ptrdiff_t>(last), 50, a[last]);
      }},
+    // 50 more reads of the blanking state: a display blanked longer reads so on Bochs, but
+    // QEMU's status flips at every read.
+    {"WaitFiftyBlankingReadsLonger", true, false, false,
+     [](Accesses& a) {
+         const size_t first = Port(a, 1, 0x3DA, false);
+         a.insert(a.begin() + static_cast<std::ptrdiff_t>(first), 50, a[first]);
+     }},
     {"ExtraWriteOutsideTheVga", true, true, false,
      [](Accesses& a) {
          const size_t at = Port(a, 5, 0x3D4, true);
@@ -688,7 +695,8 @@ TEST(Machines, EditedTracesAreReported) {
                                     return !r.agree &&
                                            ruziru_qemu::FindVerdict(r, run.machine) == nullptr;
                                 }) ||
-                    !comparison.divergences.empty() || !comparison.faults.empty();
+                    !comparison.divergences.empty() || !comparison.faults.empty() ||
+                    !ruziru_qemu::StatusModelBreak(comparison, run.machine).empty();
                 EXPECT_TRUE(located) << report.text;
             }
         }
