@@ -203,6 +203,38 @@ TEST(TraceCompare, VerdictsHoldOnlyWhereTheirModelGivesTheValue) {
     }
 }
 
+// The PC parts checks after the script are compared field by field: a differing field fails
+// but for Bochs's DAC, which writes each byte at once where the VGA holds them to the third.
+TEST(TraceCompare, PcPartsChecksAreJudgedFieldByField) {
+    const std::string board = R"({"pc_parts_checks":{"word_read_at_0x3d4":"index and data",)"
+                              R"("dac_partial_write":"held until the third byte"}})";
+    struct Case {
+        const char* name;
+        ruziru_qemu::Machine machine;
+        std::string word_read;
+        std::string dac;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"all agree", kQemu, "index and data", "held until the third byte", true},
+        {"Bochs's DAC", ruziru_qemu::Machine::Bochs, "index and data", "each byte at once", true},
+        {"QEMU's DAC has no verdict", kQemu, "index and data", "each byte at once", false},
+        {"a word read differs", ruziru_qemu::Machine::Bochs, "index only",
+         "held until the third byte", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptRun ours = StepRun({CrtcRead(0x07, 0x1F)});
+        ScriptRun theirs = ours;
+        ours.pc_parts_checks = board;
+        theirs.pc_parts_checks = R"({"pc_parts_checks":{"word_read_at_0x3d4":")" + c.word_read +
+                                 R"(","dac_partial_write":")" + c.dac + R"("}})";
+        const auto report =
+            ruziru_qemu::ReportComparison(ruziru_qemu::CompareRuns(ours, theirs), c.machine);
+        EXPECT_EQ(report.holds, c.holds) << report.text;
+    }
+}
+
 // The board on its own leaves the emulator's path after a read whose value was not the
 // emulator's; a delay polled more or fewer times on the way turns nothing.
 TEST(TraceCompare, TheReadThatTurnsTheBoardsOwnPathIsNamed) {
