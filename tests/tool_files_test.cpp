@@ -59,7 +59,7 @@ ToolRun RunIn(const fs::path& dir, const Launch& launch) {
     options.stdin_from = launch.stdin_from;
     options.stdout_to = launch.stdout_to;
     options.umask = launch.umask;
-    options.file_size_limit = launch.file_limit;
+    if (launch.file_limit) options.limits.push_back({RLIMIT_FSIZE, *launch.file_limit});
     options.unprivileged = launch.unprivileged;
     if (launch.stdout_appends)
         options.stdout_open = testing_support::SubprocessOptions::Open::Append;

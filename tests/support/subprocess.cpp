@@ -108,10 +108,10 @@ struct ChildPlan {
         (::setgroups(0, nullptr) != 0 || ::setgid(file_cases::kNoGroup) != 0 ||
          ::setuid(file_cases::kNobody) != 0))
         ::_exit(125);
-    if (options.file_size_limit) {
-        ::signal(SIGXFSZ, SIG_DFL);  // the program itself must keep a write past it from killing
-        const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    for (const SubprocessOptions::Limit& limit : options.limits) {
+        if (limit.resource == RLIMIT_FSIZE) ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit both{limit.value, limit.value};
+        if (::setrlimit(limit.resource, &both) != 0) ::_exit(126);
     }
     ::execvp(plan.argv[0], plan.argv.data());
     ::_exit(127);

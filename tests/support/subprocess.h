@@ -38,9 +38,16 @@ struct SubprocessOptions {
         Create,    // made or cut to nothing, as a shell's >
         Append,    // made or added to, as a shell's >>
     } stdout_open = Open::Existing;
-    bool stdout_closed = false;                  // no stdout at all, as a shell's >&-
-    std::optional<mode_t> umask = {};            // when not the tests' own
-    std::optional<rlim_t> file_size_limit = {};  // RLIMIT_FSIZE: a disk that fills up here
+    bool stdout_closed = false;        // no stdout at all, as a shell's >&-
+    std::optional<mode_t> umask = {};  // when not the tests' own
+    // Resource limits, soft and hard alike: {RLIMIT_FSIZE, n} is a disk that fills up at n
+    // bytes (SIGXFSZ then left at its default, so that the program itself must keep a write
+    // past it from killing), {RLIMIT_NOFILE, n} a process out of descriptors.
+    struct Limit {
+        int resource;
+        rlim_t value;
+    };
+    std::vector<Limit> limits = {};
     // As the unprivileged user when the tests run as root. The program is then run from a copy
     // in a directory everyone may enter, wherever the checkout lies.
     bool unprivileged = false;
