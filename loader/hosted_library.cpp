@@ -20,6 +20,7 @@
 #include "loader/call_guard.h"
 #include "loader/engine_services.h"
 #include "loader/patched_access.h"
+#include "loader/pe_binding.h"
 #include "loader/port_instruction.h"
 #include "platform/platform.h"
 #include "ruziru/ruziru.h"
@@ -27,23 +28,6 @@
 namespace loader {
 
 namespace {
-
-constexpr const char* kEntryName = "RUZIRU2";
-constexpr const char* kEngineModule = "win32k.sys";
-
-bool SameName(std::string_view a, const char* b) {
-    return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
-}
-
-void* ServiceFor(const PeImport& import, const std::string& path) {
-    if (SameName(import.module, kEngineModule) && !import.name.empty())
-        if (void* entry = EngineServiceEntry(import.name)) return entry;
-    const std::string what = import.name.empty() ? "ordinal " + std::to_string(import.ordinal)
-                                                 : "'" + std::string(import.name) + "'";
-    throw std::runtime_error(path + ": imports " + what + " from " + std::string(import.module) +
-                             ", which the loader does not provide (only EngDeviceIoControl and "
-                             "EngMultiByteToUnicodeN of win32k.sys)");
-}
 
 // The board the platform functions reach now; an empty slot reads as an open bus, as the
 // board's own platform functions answer.
@@ -72,22 +56,20 @@ int Protection(uint32_t characteristics) {
     return prot;
 }
 
-// What this loader refuses before it maps anything, beyond what PeImage refuses: imports it does
-// not provide, and an entry that is not code.
-void Check(const PeImage& pe, const std::string& path, size_t page) {
-    auto fail = [&](const std::string& reason) { throw std::runtime_error(path + ": " + reason); };
+// What this loader refuses before it maps anything, beyond what PeImage refuses: sections that
+// this host's pages cannot protect one by one, and what the engine's loader refuses (imports
+// it does not provide, RUZIRU2 missing or not code), as the QEMU kernel's loader does. Returns
+// RUZIRU2's RVA.
+uint32_t Check(const PeImage& pe, const std::string& path, size_t page) {
     if (pe.section_alignment == 0 || pe.section_alignment % page != 0)
-        fail("its sections are not aligned to pages");
-    for (const PeImport& import : pe.imports)
-        ServiceFor(import, path);
-    const PeExport* entry = pe.FindExport(kEntryName);
-    if (entry == nullptr) fail("exports no RUZIRU2");
-    if (entry->forwarded) fail("RUZIRU2 is forwarded to another module");
-    for (const PeSection& s : pe.sections)
-        if ((s.characteristics & PeSection::kExecute) && entry->rva >= s.virtual_address &&
-            entry->rva < s.virtual_address + s.virtual_size)
-            return;
-    fail("RUZIRU2 does not lie in code");
+        throw std::runtime_error(path + ": its sections are not aligned to pages");
+    uint32_t entry_rva = 0;
+    if (const pe::Error e = pe::CheckBindings(pe.reader, &entry_rva); !e.ok()) {
+        char reason[pe::kMaxDescription];
+        pe::Describe(e, reason, sizeof reason);
+        throw std::runtime_error(path + ": " + reason);
+    }
+    return entry_rva;
 }
 
 // Anonymous memory for the image anywhere but at its preferred base, so that the relocations
@@ -111,7 +93,7 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
     if (loaded_ != nullptr) throw std::logic_error("a library is hosted already");
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     PeImage pe = PeImage::Read(path);
-    Check(pe, path, page);
+    const uint32_t entry_rva = Check(pe, path, page);
 
     std::unique_ptr<HostedLibrary> library(new HostedLibrary);
     library->path_ = path;
@@ -119,22 +101,11 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
     library->preferred_base_ = pe.image_base;
     library->base_ = MapAwayFrom(pe.image_base, library->size_);
     auto* base = reinterpret_cast<uint8_t*>(library->base_);
-    std::memcpy(base, pe.image.data(), pe.image.size());
-
-    // Sections are in place; every absolute address moves by the distance from the preferred
-    // base (modulo 2^32, as the image's own arithmetic is).
-    const uint32_t delta = static_cast<uint32_t>(library->base_) - pe.image_base;
-    for (uint32_t rva : pe.relocations) {
-        uint32_t word;
-        std::memcpy(&word, base + rva, 4);
-        word += delta;
-        std::memcpy(base + rva, &word, 4);
-    }
-    for (const PeImport& import : pe.imports) {
-        const auto address =
-            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ServiceFor(import, path)));
-        std::memcpy(base + import.iat_rva, &address, 4);
-    }
+    uint32_t services[pe::kEngineServiceCount];
+    for (uint32_t s = 0; s < pe::kEngineServiceCount; ++s)
+        services[s] = static_cast<uint32_t>(
+            reinterpret_cast<uintptr_t>(EngineServiceEntry(pe::kEngineServiceNames[s])));
+    pe::Place(pe.reader, base, static_cast<uint32_t>(library->base_), services);
 
     // Headers read-only, each section as its flags say, page by page.
     mprotect(base, library->size_, PROT_READ);
@@ -155,7 +126,7 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
             library->writable_.push_back(
                 {library->base_ + s.virtual_address, library->base_ + s.virtual_address + length});
     }
-    library->entry_ = library->base_ + pe.FindExport(kEntryName)->rva;
+    library->entry_ = library->base_ + entry_rva;
     PortBus& port_bus = bus != nullptr ? *bus : g_attached_board;
     std::unique_ptr<PortPatcher> patcher;
     if (sites == PortSites::kPatched)

@@ -45,7 +45,7 @@ PeImage PeImage::Read(const std::string& path) {
 PeImage PeImage::Parse(std::vector<uint8_t> file, const std::string& what) {
     PeImage result;
     result.file = std::move(file);
-    pe::Image image;
+    pe::Image& image = result.reader;
     if (pe::Error e = image.Open({result.file.data(), result.file.size()}); !e.ok())
         Refuse(what, e);
     if (pe::Error e = pe::CheckKernelImage(image); !e.ok()) Refuse(what, e);

@@ -58,6 +58,9 @@ struct PeImage {
     uint32_t image_base = 0;
     uint32_t section_alignment = 0;
     std::vector<uint8_t> file;  // the file's bytes, which the names point into
+    // The reader on those bytes, for the steps a loader takes (loader/pe_binding.h). A move
+    // keeps the bytes where they are, so it stays valid.
+    pe::Image reader;
     std::vector<PeSection> sections;
     std::vector<uint8_t> image;         // SizeOfImage bytes: headers and sections at their RVAs
     std::vector<uint32_t> relocations;  // RVAs of the 32-bit absolute addresses to move

@@ -354,7 +354,7 @@ struct BadImage {
 const BadImage kBadImages[] = {
     {"AnotherImport", "EngDeviceIoControl", "EngDeviceIoContrXl", "EngDeviceIoContrXl"},
     {"AnotherModule", "win32k.sys", "win33k.sys", "win33k.sys"},
-    {"AnotherExport", "RUZIRU2", "RUZIRU3", "RUZIRU3"},
+    {"NoEntry", "RUZIRU2", "RUZIRU3", "exports no RUZIRU2"},
 };
 
 void PrintTo(const BadImage& image, std::ostream* out) {

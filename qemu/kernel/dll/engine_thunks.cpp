@@ -22,18 +22,6 @@ void RUZIRU_THUNK MultiByteToUnicodeThunk(uint16_t* output, uint32_t max_bytes, 
 
 #undef RUZIRU_THUNK
 
-struct Service {
-    const char* name;
-    uint32_t address;
-};
-
-bool Named(const pe::Text& text, const char* name) {
-    uint32_t i = 0;
-    for (; i < text.length && name[i] != 0; ++i)
-        if (text.bytes[i] != name[i]) return false;
-    return i == text.length && name[i] == 0;
-}
-
 uint32_t Address(const void* function) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(function));
 }
@@ -42,15 +30,10 @@ uint32_t Address(const void* function) {
 
 namespace ruziru_qemu {
 
-uint32_t EngineService(const pe::Text& name) {
-    const Service services[] = {
-        {"EngDeviceIoControl", Address(reinterpret_cast<const void*>(&DeviceIoControlThunk))},
-        {"EngMultiByteToUnicodeN",
-         Address(reinterpret_cast<const void*>(&MultiByteToUnicodeThunk))},
-    };
-    for (const Service& service : services)
-        if (Named(name, service.name)) return service.address;
-    return 0;
+void EngineServices(uint32_t (&addresses)[pe::kEngineServiceCount]) {
+    addresses[pe::kDeviceIoControl] = Address(reinterpret_cast<const void*>(&DeviceIoControlThunk));
+    addresses[pe::kMultiByteToUnicodeN] =
+        Address(reinterpret_cast<const void*>(&MultiByteToUnicodeThunk));
 }
 
 }  // namespace ruziru_qemu

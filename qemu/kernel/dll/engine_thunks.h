@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
-#include "loader/pe_error.h"
+#include "loader/pe_binding.h"
 
 namespace ruziru_qemu {
 
-// The address of the stand-in for the named service, or 0 for a name the kernel does not
-// provide.
-uint32_t EngineService(const pe::Text& name);
+// The stand-ins' addresses, in the order of pe::EngineService.
+void EngineServices(uint32_t (&addresses)[pe::kEngineServiceCount]);
 
 }  // namespace ruziru_qemu

@@ -1,12 +1,14 @@
 // Loads the kernel-mode DLL as a driver's loader would, from the bytes of the multiboot module:
-// the sections mapped at a base other than the preferred one (so that every run applies the
-// base relocations), .bss zeroed, the relocations applied, the two imports bound by name to the
-// kernel's stand-ins for the graphics engine's services, and the one export found.
+// with the PE pipeline the tool's loader runs too (loader/pe_kernel_rules.h, pe_binding.h), the
+// sections placed at a base other than the preferred one (so that every run applies the base
+// relocations), .bss zeroed, the relocations applied and the two imports bound to the kernel's
+// stand-ins for the graphics engine's services. Freestanding: the host's tests run it too.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
+#include "loader/pe_binding.h"
 #include "ruziru/ruziru.h"
 
 namespace ruziru_qemu {
@@ -20,8 +22,10 @@ struct LoadedImage {
 };
 
 // Refuses (entry null, the sentence in reason) an image the PE reader refuses, one that is not
-// what a kernel-mode DLL must be, one too large for the kernel's room, an import other than the
-// two services of win32k.sys by name, and any export but RUZIRU2 (a forwarded one included).
-LoadedImage LoadImage(const uint8_t* file, size_t size, char* reason, size_t reason_size);
+// what a kernel-mode DLL must be or breaks the engine's import and export rules, and one too
+// large for the kernel's room or preferring its address. services: the stand-ins' addresses.
+LoadedImage LoadImage(const uint8_t* file, size_t size,
+                      const uint32_t (&services)[pe::kEngineServiceCount], char* reason,
+                      size_t reason_size);
 
 }  // namespace ruziru_qemu

@@ -5,6 +5,7 @@
 // stands in for the access log.
 #include "boot.h"
 #include "call_script.h"
+#include "engine_thunks.h"
 #include "image_loader.h"
 #include "kernel_run.h"
 #include "machine.h"
@@ -84,8 +85,10 @@ extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
         line.end_line();
     }
 
+    uint32_t services[pe::kEngineServiceCount];
+    ruziru_qemu::EngineServices(services);
     const ruziru_qemu::LoadedImage image =
-        ruziru_qemu::LoadImage(file, size, g_reason, sizeof(g_reason));
+        ruziru_qemu::LoadImage(file, size, services, g_reason, sizeof(g_reason));
     if (image.entry == nullptr) Refuse(output, g_reason);
     {
         ruziru_qemu::LineWriter line(output);
