@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <stdio.h>
+
 namespace loader {
 
 namespace {
@@ -151,6 +153,12 @@ void CallWatchdog::Look(Clock::time_point now) {
 }
 
 void CallWatchdog::EndTheProcess() const {
+    // What the commands before this one printed is theirs; the call's thread is in the image
+    // (never inside a service), so stdout is free unless it is caught mid-write.
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
     char message[640];
     const int length =
         std::snprintf(message, sizeof message,

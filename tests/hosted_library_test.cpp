@@ -386,7 +386,8 @@ tool_support::ToolRun RunUnderLimit(const std::vector<std::string>& args,
 
 // A call without end is ended by the watchdog, whatever it did to its thread's signals: a busy
 // loop by its own work, a DLL that waits in a system call by the time without a port access; a
-// DLL that blocked or ignored SIGALRM by ending the process, with the error and exit 2.
+// DLL that blocked or ignored SIGALRM by ending the process, with the error and exit 2; what the
+// lines before printed stays printed, and no line after runs.
 TEST(HostedLibrary, ACallWithoutEndIsEndedWhateverItDoesToItsSignals) {
     SKIP_WITHOUT_PROBE();
     struct Case {
@@ -394,7 +395,7 @@ TEST(HostedLibrary, ACallWithoutEndIsEndedWhateverItDoesToItsSignals) {
         const char* message;
     };
     const Case cases[] = {
-        {kEndlessLoop, "line 1: " RUZIRU_TRAP_PROBE
+        {kEndlessLoop, "line 2: " RUZIRU_TRAP_PROBE
                        ": RUZIRU2 did not return within 300 ms of its own work (a loop without "
                        "end?), at offset "},
         {kPausesForEver,
@@ -409,9 +410,9 @@ TEST(HostedLibrary, ACallWithoutEndIsEndedWhateverItDoesToItsSignals) {
         SCOPED_TRACE(c.function);
         const auto start = std::chrono::steady_clock::now();
         auto run = RunUnderLimit({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
-                                 "call " + std::to_string(c.function) + " 0\ncall 0 0\n");
+                                 "call 0 0\ncall " + std::to_string(c.function) + " 0\ncall 0 0\n");
         ExpectOneErrorLine(run, c.message);
-        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.Lines().size(), 1u) << run.out;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
