@@ -32,6 +32,7 @@ void StepBegins(uint32_t step) {
 // The emulator's access at the library's next one, when the two still have the same shape.
 const StepAccess* Next(bool write, uint8_t bits, uint16_t port) {
     Replay& r = g_replay;
+    if (!r.active) return nullptr;  // a run of the board's own outside the comparison
     const size_t index = r.index++;
     if (r.index > r.bound && r.bounded.empty()) {
         // No exception can pass the library's frames (built without them): the trace stops
@@ -43,7 +44,7 @@ const StepAccess* Next(bool write, uint8_t bits, uint16_t port) {
             r.step < r.steps.size() ? r.steps[r.step].size() : 0);
         StopBoardTrace();
     }
-    if (!r.active || r.parted || r.step >= r.steps.size() || index >= r.steps[r.step].size()) {
+    if (r.parted || r.step >= r.steps.size() || index >= r.steps[r.step].size()) {
         r.parted = true;
         return nullptr;
     }
@@ -87,7 +88,8 @@ ScriptRun RunGivenReads(const board::BoardOptions& options, const ScriptRun& emu
 TraceComparison CompareWithReplay(const board::BoardOptions& options, const ScriptRun& emulator) {
     TraceComparison comparison =
         CompareRuns(RunGivenReads(options, emulator), emulator, options.bus_ns);
-    FindOwnPaths(RunScriptOnBoard(options), emulator, comparison);
+    // The board on its own: given no read, it answers each for itself, as bounded.
+    FindOwnPaths(RunGivenReads(options, {}), emulator, comparison);
     return comparison;
 }
 
