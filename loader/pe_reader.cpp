@@ -303,7 +303,7 @@ bool Image::Read(uint64_t rva, uint32_t size, uint32_t* value) const {
     }
     const Placement& p = placement_[holder];
     uint8_t bytes[4] = {};
-    for (uint32_t i = 0; i < size; ++i) {
+    for (uint32_t i = 0; i < size && i < sizeof bytes; ++i) {
         const uint64_t offset = rva - p.virtual_address + i;
         if (offset < p.file_size) bytes[i] = file_.data[p.raw_offset + offset];
     }
