@@ -20,7 +20,6 @@
 #include "board_replay.h"
 #include "board_script.h"
 #include "bochs_run.h"
-#include "bounded_run.h"
 #include "comparison_report.h"
 #include "first_difference.h"
 #include "kernel_output.h"
@@ -28,6 +27,7 @@
 #include "qemu_run.h"
 #include "qemu_trace.h"
 #include "sha256.h"
+#include "subprocess.h"
 
 namespace ruziru_qemu {
 // "step 3: out8 0x3d4 = 0x13"
@@ -267,9 +267,10 @@ void ExpectTheDllLoaded(const KernelOutput& output) {
     EXPECT_EQ(module["bytes"], dll.size());
     EXPECT_EQ(module["crc32"], fmt::format("{:#x}", Crc32(dll)));
     // The SHA-256 as coreutils computes it from the file.
-    const ruziru_qemu::BoundedRun sum = ruziru_qemu::RunBounded({"sha256sum", RUZIRU_QEMU_DLL}, 60);
-    ASSERT_EQ(sum.status, 0) << sum.errors;
-    EXPECT_EQ(module["sha256"], sum.output.substr(0, 64));
+    const testing_support::Subprocess sum =
+        testing_support::RunSubprocess({"sha256sum", RUZIRU_QEMU_DLL});
+    ASSERT_EQ(sum.status, 0) << sum.err;
+    EXPECT_EQ(module["sha256"], sum.out.substr(0, 64));
     ASSERT_FALSE(output.loaded.empty()) << output.refused;
     const json loaded = json::parse(output.loaded);
     EXPECT_NE(loaded["loaded"], loaded["preferred"]);
