@@ -82,18 +82,14 @@ void CallWatchdog::set_name(const std::string& name) {
 }
 
 void CallWatchdog::Start() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        running_ = true;
-        ++call_;
-        thread_id_ = static_cast<pid_t>(syscall(SYS_gettid));
-        thread_ = pthread_self();
-        user_ms_at_start_ = OwnUserMs();
-        progress_ = g_call_progress.load(std::memory_order_relaxed);
-        progress_at_ = Clock::now();
-        expired_.store(false, std::memory_order_release);
-    }
-    wake_.notify_one();
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = true;
+    thread_id_ = static_cast<pid_t>(syscall(SYS_gettid));
+    thread_ = pthread_self();
+    user_ms_at_start_ = OwnUserMs();
+    progress_ = g_call_progress.load(std::memory_order_relaxed);
+    progress_at_ = Clock::now();
+    expired_.store(false, std::memory_order_release);
 }
 
 void CallWatchdog::Stop() {
@@ -102,19 +98,16 @@ void CallWatchdog::Stop() {
     expired_.store(false, std::memory_order_release);
 }
 
+// The watchdog looks in at a steady pace, running call or not, so that a call costs its thread
+// no wake-up of the watchdog's: often enough to end a call soon after its limit, and once it is
+// past, every 10 ms, sending the signal again until the call's thread is back in the image to
+// take it.
 void CallWatchdog::Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
-        if (!running_) {
-            wake_.wait(lock);
-            continue;
-        }
-        const uint64_t call = call_;
-        // Often enough to end a call soon after its limit; once it is past, the signal is sent
-        // again until the call's thread is back in the image to take it.
         const unsigned tick_ms = expired() ? 10 : std::clamp(limit_ms_ / 8, 5u, 100u);
         wake_.wait_for(lock, std::chrono::milliseconds(tick_ms));
-        if (!stop_ && running_ && call_ == call) Look(Clock::now());
+        if (!stop_ && running_) Look(Clock::now());
     }
 }
 

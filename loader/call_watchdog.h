@@ -67,7 +67,6 @@ class CallWatchdog {
     std::condition_variable wake_;
     bool stop_ = false;
     bool running_ = false;
-    uint64_t call_ = 0;
     unsigned limit_ms_ = kDefaultLimitMs;
     char name_[256] = {};
     pid_t thread_id_ = 0;
