@@ -1,5 +1,6 @@
 #include "loader/call_guard.h"
 
+#include <cstddef>
 #include <stdexcept>
 
 #if defined(__i386__) && defined(__linux__)
@@ -25,6 +26,8 @@ struct GuardFrame {
     uint32_t host_stack;    // 100: where host code runs during the call
 };
 static_assert(sizeof(Registers) == 40 && sizeof(GuardFrame) == 104);
+static_assert(offsetof(GuardFrame, before) + offsetof(Registers, gs) == RUZIRU_GUARD_FRAME_HOST_GS);
+static_assert(offsetof(GuardFrame, host_stack) == RUZIRU_GUARD_FRAME_HOST_STACK);
 
 }  // namespace loader
 

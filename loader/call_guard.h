@@ -18,6 +18,11 @@ namespace loader {
 int32_t GuardedCall(uintptr_t entry, const uint32_t (&arguments)[4], uintptr_t stack_top,
                     std::string& broken);
 
+// Where, in the guard's frame (the hidden symbol ruziru_guard_frame), the host's GS and the
+// host's stack for code called from inside the call are kept, for the assembly of the services.
+#define RUZIRU_GUARD_FRAME_HOST_GS 32
+#define RUZIRU_GUARD_FRAME_HOST_STACK 100
+
 // The word that holds, while a guarded call runs, where the host's code called from inside it
 // runs: 16-byte aligned, below the guard's frame on the caller's stack.
 const uintptr_t* HostStackSlot();

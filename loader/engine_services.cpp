@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "loader/call_guard.h"
 #include "loader/call_watchdog.h"
 #include "loader/hosted_library.h"
 #include "loader/port_trap.h"
@@ -25,10 +26,11 @@ __attribute__((visibility("hidden"))) void ruziru_multibyte_to_unicode_entry();
 }
 
 // The services are __stdcall. Each entry clears DF, takes the host's GS and stack from the call
-// guard's frame (loader/call_guard.cpp: GS at 32, the host's stack at 100), calls the host's
-// code with the address of the DLL's arguments, and returns on the DLL's stack with its GS, the
-// arguments removed.
-#define RUZIRU_SERVICE_ENTRY(entry, body, argument_bytes)  \
+// guard's frame (loader/call_guard.h), calls the host's code with the address of the DLL's
+// arguments, and returns on the DLL's stack with its GS, the arguments removed.
+#define RUZIRU_TEXT(x) #x
+#define RUZIRU_OFFSET(x) RUZIRU_TEXT(x)
+#define RUZIRU_SERVICE_ENTRY(entry, body, argument_bytes) \
     "    .text\n"                                          \
     "    .globl " #entry                                   \
     "\n"                                                   \
@@ -41,11 +43,11 @@ __attribute__((visibility("hidden"))) void ruziru_multibyte_to_unicode_entry();
     "    call 1f\n"                                        \
     "1:  popl %ecx\n"                                      \
     "    addl $_GLOBAL_OFFSET_TABLE_+[.-1b], %ecx\n"       \
-    "    movl ruziru_guard_frame@GOTOFF+100(%ecx), %esp\n" \
+    "    movl ruziru_guard_frame@GOTOFF+" RUZIRU_OFFSET(RUZIRU_GUARD_FRAME_HOST_STACK) "(%ecx), %esp\n" \
     "    movl %gs, %eax\n"                                 \
     "    pushl %eax\n"                                     \
     "    pushl %edx\n"                                     \
-    "    movl ruziru_guard_frame@GOTOFF+32(%ecx), %eax\n"  \
+    "    movl ruziru_guard_frame@GOTOFF+" RUZIRU_OFFSET(RUZIRU_GUARD_FRAME_HOST_GS) "(%ecx), %eax\n" \
     "    movl %eax, %gs\n"                                 \
     "    leal 4(%edx), %eax\n"                             \
     "    subl $4, %esp\n"                                  \
