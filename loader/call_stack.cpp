@@ -1,10 +1,8 @@
 #include "loader/call_stack.h"
 
-#include <stdexcept>
-
-#if defined(__linux__)
-
 #include <sys/mman.h>
+
+#include <stdexcept>
 
 namespace loader {
 
@@ -64,29 +62,3 @@ size_t CallStack::Used() {
 }
 
 }  // namespace loader
-
-#else
-
-namespace loader {
-
-CallStack::CallStack(size_t) {
-    throw std::runtime_error("a DLL's stack is made only where the DLL can run");
-}
-CallStack::~CallStack() = default;
-bool CallStack::InGuardBelow(uintptr_t) const {
-    return false;
-}
-bool CallStack::InGuardAbove(uintptr_t) const {
-    return false;
-}
-bool CallStack::Holds(uintptr_t, size_t) const {
-    return false;
-}
-void CallStack::Paint() {}
-size_t CallStack::Used() {
-    return 0;
-}
-
-}  // namespace loader
-
-#endif

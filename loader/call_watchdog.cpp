@@ -1,7 +1,5 @@
 #include "loader/call_watchdog.h"
 
-#if defined(__linux__)
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -166,5 +164,3 @@ void CallWatchdog::EndTheProcess() const {
 }
 
 }  // namespace loader
-
-#endif
