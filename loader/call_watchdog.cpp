@@ -29,25 +29,35 @@ uint64_t OwnUserMs() {
     return Milliseconds(usage.ru_utime);
 }
 
-// Another thread's user time, from its stat line (field 14, in clock ticks); 0 when unreadable.
-uint64_t UserMsOf(pid_t thread_id) {
+// What the call's thread is doing, from its stat line: its user time and whether it is running
+// (or waiting for a processor: "R") rather than sleeping in a system call.
+struct ThreadState {
+    uint64_t user_ms = 0;
+    bool running = false;
+};
+
+ThreadState StateOf(pid_t thread_id) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(thread_id));
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return {};
     char line[512];
     const ssize_t length = read(fd, line, sizeof line - 1);
     close(fd);
-    if (length <= 0) return 0;
+    if (length <= 0) return {};
     line[length] = '\0';
     // The name in parentheses may hold spaces: the fields are counted from the last ')'.
     const char* at = std::strrchr(line, ')');
-    if (at == nullptr) return 0;
+    if (at == nullptr) return {};
+    char state = '?';
     unsigned long long ticks = 0;
-    if (std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu", &ticks) != 1)
-        return 0;
+    if (std::sscanf(at + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu", &state, &ticks) !=
+        2)
+        return {};
     const long per_second = sysconf(_SC_CLK_TCK);
-    return per_second > 0 ? ticks * 1000 / static_cast<unsigned long long>(per_second) : 0;
+    const uint64_t user_ms =
+        per_second > 0 ? ticks * 1000 / static_cast<unsigned long long>(per_second) : 0;
+    return {user_ms, state == 'R'};
 }
 
 }  // namespace
@@ -116,19 +126,27 @@ void CallWatchdog::Look(Clock::time_point now) {
         progress_at_ = now;
     }
     if (!expired()) {
-        const uint64_t user_ms = UserMsOf(thread_id_);
-        const uint64_t worked_ms = user_ms > user_ms_at_start_ ? user_ms - user_ms_at_start_ : 0;
+        const ThreadState thread = StateOf(thread_id_);
+        const uint64_t worked_ms =
+            thread.user_ms > user_ms_at_start_ ? thread.user_ms - user_ms_at_start_ : 0;
         const auto idle_ms = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now - progress_at_).count());
-        if (worked_ms < limit_ms_ && idle_ms < limit_ms_) return;
-        // A thread that mostly ran was in a loop; one that mostly did not, in a wait. (The
-        // thread's time is read in clock ticks, so a busy loop may reach the time without a
-        // port access first.)
-        if (worked_ms * 2 >= limit_ms_)
+        // A thread that is running is in a loop and is judged by its own work, which a loaded
+        // machine slows but cannot fake; the time without progress ends it only at four times
+        // the limit (a loop of system calls, whose time is the kernel's). A thread that sleeps
+        // waits for something that will not come: the limit in host time ends it.
+        const uint64_t idle_limit_ms = thread.running ? 4ull * limit_ms_ : limit_ms_;
+        if (worked_ms < limit_ms_ && idle_ms < idle_limit_ms) return;
+        if (worked_ms >= limit_ms_)
             std::snprintf(reason_, sizeof reason_,
                           "RUZIRU2 did not return within %u ms of its own work (a loop without "
                           "end?)",
                           limit_ms_);
+        else if (thread.running)
+            std::snprintf(reason_, sizeof reason_,
+                          "RUZIRU2 did not return: it ran for %llu ms without a port access or a "
+                          "service call (a loop without end?)",
+                          static_cast<unsigned long long>(idle_ms));
         else
             std::snprintf(reason_, sizeof reason_,
                           "RUZIRU2 did not return within %u ms, in which it made no port access "
