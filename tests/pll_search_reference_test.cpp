@@ -9,6 +9,7 @@
 
 #include "pll/plain_search.h"
 #include "timing/pll.h"
+#include "timing/pll_winning_multipliers.h"
 
 namespace {
 
@@ -36,11 +37,14 @@ TEST(PllSearchReference, EveryFrequencyGivesThePlainSearchsAnswer) {
         for (uint64_t k = 1; k * 14318180 >> p <= 206000000; ++k)
             for (int32_t offset = -2000; offset <= 2000; offset += 37)
                 wanted.push_back(static_cast<uint32_t>((k * 14318180 >> p) + offset));
-    // The first and last frequency of each band in each block of 2^16 Hz of f x D, where the
-    // values of M tried change.
+    // The first and last frequency of each band in each block of the table of winning
+    // multipliers, where the values of M tried change.
+    constexpr unsigned kShift = ruziru::kPllWinnerShift;
+    const uint32_t lastBlock = ruziru::kPllWinnerFirstBlock +
+                               static_cast<uint32_t>(ruziru::kPllWinningMultipliers.size()) - 1;
     for (uint32_t p = 0; p <= 4; ++p)
-        for (uint32_t block = 976; block <= 3143; ++block)
-            for (uint32_t f : {(block << 16) >> p, (((block + 1) << 16) - 1) >> p})
+        for (uint32_t block = ruziru::kPllWinnerFirstBlock; block <= lastBlock; ++block)
+            for (uint32_t f : {(block << kShift) >> p, (((block + 1) << kShift) - 1) >> p})
                 wanted.push_back(f);
     for (uint32_t f : wanted) {
         SCOPED_TRACE(f);

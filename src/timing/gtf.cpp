@@ -23,8 +23,16 @@ bool LineRateAbove(uint32_t period, uint32_t limitKhz) {
     return uint64_t{period} * (uint64_t{limitKhz} + 1) <= 1000000;
 }
 
-bool LineRateBelowLowest(uint32_t period) {
-    return uint64_t{period} * kLowestRateKhz > 1000000;
+// The field time less the sync and back porch, in ns, that the first estimate shares out.
+uint32_t FieldAfterSyncAndBackPorch(uint32_t refresh) {
+    return 1000000 / refresh * 1000 - kSyncAndBackPorchNs;
+}
+
+// floor(field / divisor) is a line rate under 30 kHz, a period of 33,334 ns or more, exactly
+// when field >= 33,334 x divisor: such an estimate is replaced by the 30 kHz line without
+// being divided out.
+bool EstimateBelowLowestRate(uint32_t field, uint32_t divisor) {
+    return uint64_t{field} >= uint64_t{kLowestRatePeriod + 1} * divisor;
 }
 
 uint32_t PeriodForRate(uint32_t rateKhz) {
@@ -57,7 +65,7 @@ void FillForPeriod(TimingRecord& timing, uint32_t period, uint32_t lines, uint32
 }  // namespace
 
 uint32_t EstimateLinePeriod(uint32_t refresh, uint32_t lines) {
-    return (1000000 / refresh * 1000 - kSyncAndBackPorchNs) / (lines + kMinimumFrontPorchLines);
+    return FieldAfterSyncAndBackPorch(refresh) / (lines + kMinimumFrontPorchLines);
 }
 
 uint32_t IntegerSqrt(uint32_t x) {
@@ -126,21 +134,30 @@ uint32_t GenerateGtfTiming(TimingContext* context, TimingRecord& timing, uint32_
     // Outside the mode table a zero width, a zero refresh or a refresh whose field is no
     // longer than the 550 us of sync and back porch would divide by zero further on.
     if (width == 0 || refresh == 0 || lines + kMinimumFrontPorchLines == 0) return 1;
-    uint32_t period = EstimateLinePeriod(refresh, lines);
-    if (period == 0) return 1;
-
+    const uint32_t field = FieldAfterSyncAndBackPorch(refresh);
+    const uint32_t divisor = lines + kMinimumFrontPorchLines;
     TimingRecord built = {};
     built.Flags = doubleScan;
-    if (LineRateAbove(period, limit)) period = PeriodForRate(limit);
-    if (LineRateBelowLowest(period)) period = kLowestRatePeriod;
-    if (!VerticalDivisorsNonZero(period, refresh)) return 1;
-    GtfVertical(built, period, lines, refresh);
+    if (EstimateBelowLowestRate(field, divisor)) {
+        // The 30 kHz floor, which the low modes meet; with the period a constant the compiler
+        // folds the back porch's division too. (Every limit is at least 30 kHz, so no line
+        // rate limit applies.)
+        if (!VerticalDivisorsNonZero(kLowestRatePeriod, refresh)) return 1;
+        GtfVertical(built, kLowestRatePeriod, lines, refresh);
+    } else {
+        uint32_t period = field / divisor;
+        if (period == 0) return 1;
+        // The limit's period is at most 33,333 ns: no 30 kHz floor after it either.
+        if (LineRateAbove(period, limit)) period = PeriodForRate(limit);
+        if (!VerticalDivisorsNonZero(period, refresh)) return 1;
+        GtfVertical(built, period, lines, refresh);
+    }
 
     // The period that gives exactly the refresh with this total; no 30 kHz floor here. A frame
     // count that wraps to 0, or one above 2e9 lines a second (period 0), leaves no period.
     const uint32_t frame = built.VTotal * refresh;
     if (frame == 0) return 1;
-    period = (frame / 2 + 1000000000) / frame;
+    uint32_t period = (frame / 2 + 1000000000) / frame;
     if (period == 0) return 1;
     if (LineRateAbove(period, limit)) period = PeriodForRate(limit);
     GtfHorizontal(built, BlankingDuty(period), width);

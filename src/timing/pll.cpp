@@ -33,12 +33,6 @@ constexpr std::array<PostDivider, 5> kPostDividerBands = {{
 }};
 // clang-format on
 
-uint32_t PostDividerExponent(uint32_t frequency) {
-    for (const PostDivider& band : kPostDividerBands)
-        if (frequency < band.below) return band.p;
-    return 0;
-}
-
 // floor(n x 1,431,818 / (2^p x M)) is (n x scale[M]) >> (35 + p) with scale[M] = 1,431,818 x
 // ceil(2^35 / M): rounding the reciprocal up adds less than x / 2^35 to the quotient of
 // x = n x 1,431,818, and x stays below 2^29 < 2^35 / 45 for every n up to 255, too little to
@@ -61,6 +55,8 @@ struct BestCandidate {
     uint32_t error = kNoError;
     uint32_t m = 0;
     uint32_t n = 0;
+    // Kept with the winner so that the search ends without computing it again.
+    uint32_t frequency = 0;
 };
 
 // The two candidates of one M, the estimate n and n + 1. The better of the two (the estimate on
@@ -70,7 +66,8 @@ struct BestCandidate {
                                                  uint32_t wanted, BestCandidate& best) {
     const uint64_t scale = kCandidateScales[candidateM];
     const uint32_t estimate = (step * candidateM / 1000) & 0xFF;
-    const uint32_t estimateError = Distance(CandidateFrequency(estimate, shift, scale), wanted);
+    const uint32_t estimateFrequency = CandidateFrequency(estimate, shift, scale);
+    const uint32_t estimateError = Distance(estimateFrequency, wanted);
     const uint32_t above = (estimate + 1) & 0xFF;
     const uint32_t aboveFrequency = CandidateFrequency(above, shift, scale);
     const uint32_t aboveError = Distance(aboveFrequency, wanted);
@@ -80,19 +77,23 @@ struct BestCandidate {
     best.error = error;
     best.m = candidateM;
     best.n = aboveWins ? above : estimate;
+    best.frequency = aboveWins ? aboveFrequency : estimateFrequency;
 }
 
-}  // namespace
+// The search's result, returned by value so that the timing formula, which needs only the
+// frequency, keeps it in a register.
+struct PllChoice {
+    uint32_t frequency;
+    uint32_t m;
+    uint32_t n;
+    uint32_t p;
+};
 
-uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, uint32_t& p) {
-    const uint32_t wanted = frequency;
-    if (wanted < kPllMinimumHz || wanted > kPllMaximumHz) return 1;
-    p = PostDividerExponent(wanted);
-    const uint32_t divider = 1u << p;
+template <uint32_t p>
+PllChoice SearchBand(uint32_t wanted) {
     // The wanted frequency in thousandths of the reference, times the post-divider.
-    const uint32_t step = divider * (10 * wanted / kReference100Hz);
-
-    const unsigned shift = kReciprocalShift + p;
+    const uint32_t step = (10 * wanted / kReference100Hz) << p;
+    constexpr unsigned shift = kReciprocalShift + p;
 
     // The multiplier register has 8 bits: a larger estimate wraps and never wins. The estimate
     // grows with M, so from the first M whose estimate passes 255 every later one wraps too, to
@@ -102,7 +103,7 @@ uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, ui
     // rather than found beforehand by a division). (step is at least 279 for every accepted f.)
     //
     // Of the values of M before that, only those that win for some frequency near this one
-    // (the same 2^16 Hz of f x D, in any band) are tried, in order: the one that wins here is
+    // (the same 2^14 Hz of f x D, in any band) are tried, in order: the one that wins here is
     // among them, and trying only some of the others leaves it the first strictly nearest.
     // tests/pll/table_tool.cpp makes the table by running the plain search at every frequency
     // of the range, and checks this search against the plain one at every frequency.
@@ -114,20 +115,34 @@ uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, ui
         if (candidateM * step > kLastEstimateWithoutWrap) break;
         TryCandidates(candidateM, step, shift, wanted, best);
     }
-    m = best.m;
-    n = best.n;
-    frequency = CandidateFrequency(best.n, shift, kCandidateScales[best.m]);
+    return {best.frequency, best.m, best.n, p};
+}
+
+// One copy of the search per post-divider band, each with its shifts as constants.
+[[gnu::always_inline]] inline PllChoice SearchInRange(uint32_t wanted) {
+    if (wanted < kPostDividerBands[0].below) return SearchBand<kPostDividerBands[0].p>(wanted);
+    if (wanted < kPostDividerBands[1].below) return SearchBand<kPostDividerBands[1].p>(wanted);
+    if (wanted < kPostDividerBands[2].below) return SearchBand<kPostDividerBands[2].p>(wanted);
+    if (wanted < kPostDividerBands[3].below) return SearchBand<kPostDividerBands[3].p>(wanted);
+    return SearchBand<kPostDividerBands[4].p>(wanted);
+}
+
+}  // namespace
+
+uint32_t SearchPllCoefficients(uint32_t& frequency, uint32_t& m, uint32_t& n, uint32_t& p) {
+    if (frequency < kPllMinimumHz || frequency > kPllMaximumHz) return 1;
+    const PllChoice choice = SearchInRange(frequency);
+    frequency = choice.frequency;
+    m = choice.m;
+    n = choice.n;
+    p = choice.p;
     return 0;
 }
 
 uint32_t AchievableClock(TimingContext* /*context*/, uint32_t frequency) {
     if (frequency < kPllMinimumHz) frequency = kPllMinimumHz;
     if (frequency > kPllMaximumHz) frequency = kPllMaximumHz;
-    uint32_t m = 0;
-    uint32_t n = 0;
-    uint32_t p = 0;
-    SearchPllCoefficients(frequency, m, n, p);
-    return frequency;
+    return SearchInRange(frequency).frequency;
 }
 
 uint32_t ProgramPll(TimingContext* context, uint32_t index, uint32_t frequency) {

@@ -67,8 +67,8 @@ int Check() {
     return differences == 0 ? 0 : 1;
 }
 
-// Blocks of 2^16 Hz of f x D: about three values of M each, 8.7 KB in all.
-constexpr unsigned kPllWinnerShift = 16;
+// Blocks of 2^14 Hz of f x D: about two values of M each, 35 KB in all.
+constexpr unsigned kPllWinnerShift = 14;
 // The lowest f x D is the bottom of the lowest band times its divider of 16.
 constexpr uint32_t kPllWinnerFirstBlock = (ruziru::kPllMinimumHz << 4) >> kPllWinnerShift;
 
