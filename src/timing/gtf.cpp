@@ -1,5 +1,7 @@
 #include "timing/gtf.h"
 
+#include <array>
+
 #include "base/distance.h"
 #include "timing/pll.h"
 
@@ -24,8 +26,18 @@ bool LineRateAbove(uint32_t period, uint32_t limitKhz) {
 }
 
 // The field time less the sync and back porch, in ns, that the first estimate shares out.
+constexpr uint32_t kTabledRefreshes = 256;
+constexpr std::array<uint32_t, kTabledRefreshes> kMicrosecondsPerField = [] {
+    std::array<uint32_t, kTabledRefreshes> table{};
+    for (uint32_t refresh = 1; refresh < kTabledRefreshes; ++refresh)
+        table[refresh] = 1000000 / refresh;
+    return table;
+}();
+
 uint32_t FieldAfterSyncAndBackPorch(uint32_t refresh) {
-    return 1000000 / refresh * 1000 - kSyncAndBackPorchNs;
+    const uint32_t fieldUs =
+        refresh < kTabledRefreshes ? kMicrosecondsPerField[refresh] : 1000000 / refresh;
+    return fieldUs * 1000 - kSyncAndBackPorchNs;
 }
 
 // floor(field / divisor) is a line rate under 30 kHz, a period of 33,334 ns or more, exactly
