@@ -67,4 +67,19 @@ class InitialisedBoard {
     TimingContext context_{};
 };
 
+// The two mode sets that SetMode, SetModeThroughDll and ReplayFloor measure, by the range
+// argument 0 and 1: a monitor mode, and a TV mode on a board without a monitor.
+struct ModeSetCase {
+    const char* label;
+    bool monitor;
+    ModeRequest request;
+};
+
+// clang-format off
+inline constexpr ModeSetCase kModeSets[] = {
+    {"monitor 800x600x16@60", true,  {800, 600, 16, 0, 0, 0, 60, 0}},
+    {"TV 640x480x8@60",       false, {640, 480, 8, 0, 0, 0, 60, 0}},
+};
+// clang-format on
+
 }  // namespace bench_support

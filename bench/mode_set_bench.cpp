@@ -21,21 +21,8 @@
 
 namespace {
 
-struct ModeSetCase {
-    const char* label;
-    bool monitor;
-    ModeRequest request;
-};
-
-// clang-format off
-constexpr ModeSetCase kModeSets[] = {
-    {"monitor 800x600x16@60", true,  {800, 600, 16, 0, 0, 0, 60, 0}},
-    {"TV 640x480x8@60",       false, {640, 480, 8, 0, 0, 0, 60, 0}},
-};
-// clang-format on
-
 void MeasureModeSets(benchmark::State& state, const std::optional<std::string>& dll_path) {
-    const ModeSetCase& c = kModeSets[state.range(0)];
+    const bench_support::ModeSetCase& c = bench_support::kModeSets[state.range(0)];
     state.SetLabel(dll_path ? std::string("DLL, ") + c.label : c.label);
     board::BoardOptions options;
     options.monitor = c.monitor;

@@ -58,22 +58,9 @@ struct PlainBoard {
     return board.latches[slot];
 }
 
-struct ReplayCase {
-    const char* label;
-    bool monitor;
-    ModeRequest request;
-};
-
-// The mode sets of SetMode/0 and /1.
-// clang-format off
-constexpr ReplayCase kReplays[] = {
-    {"monitor 800x600x16@60", true,  {800, 600, 16, 0, 0, 0, 60, 0}},
-    {"TV 640x480x8@60",       false, {640, 480, 8, 0, 0, 0, 60, 0}},
-};
-// clang-format on
-
 void ReplayFloor(benchmark::State& state) {
-    const ReplayCase& c = kReplays[state.range(0)];
+    // The mode sets of SetMode/0 and /1.
+    const bench_support::ModeSetCase& c = bench_support::kModeSets[state.range(0)];
     state.SetLabel(c.label);
     board::BoardOptions options;
     options.monitor = c.monitor;
