@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kRounds = 60;
 constexpr unsigned kLinesPerRound = 120;
+// A kill comes at least this many lines before the end of the script.
+constexpr unsigned kLinesLeftAfterKill = 20;
 
 // One script line and the value it stores.
 struct Write {
@@ -76,12 +78,15 @@ struct ToolRun {
     Clock::duration took{};
 };
 
-// Runs the tool and kills it once the delay has passed; what it wrote to stdout by then is kept.
-ToolRun RunAndKill(const std::vector<std::string>& args, Clock::duration delay) {
+// Runs the tool and kills it once it has reported `lines` lines and the delay has passed since;
+// what it wrote to stdout by then is kept.
+ToolRun RunAndKill(const std::vector<std::string>& args, std::optional<size_t> lines,
+                   Clock::duration delay) {
     std::vector<std::string> argv{RUZIRU_TOOL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     testing_support::SubprocessOptions options;
     options.time_limit = delay;
+    options.time_limit_after_lines = lines;
     const Clock::time_point start = Clock::now();
     const testing_support::Subprocess done = testing_support::RunSubprocess(argv, options);
     ToolRun run;
@@ -157,7 +162,7 @@ TEST(SettingsCrash, KilledToolLosesNoReportedWrite) {
     const std::filesystem::path store = dir / "settings.reg";
     std::mt19937 rng(9);
     ValueMap values;
-    Clock::duration full{};
+    Clock::duration line_time{};
     unsigned kills = 0;
     unsigned most_temporaries = 0;
 
@@ -170,15 +175,19 @@ TEST(SettingsCrash, KilledToolLosesNoReportedWrite) {
         const std::filesystem::path script_file = dir / ("script" + std::to_string(round));
         tool_support::WriteFile(script_file, text);
 
-        // Round 0 runs to the end and times a whole run; the others die somewhere in it. The
-        // time of a whole run is the shortest one seen, so a slow first run on a loaded machine
-        // does not push the kills past the end of the later ones.
-        const Clock::duration delay =
-            round == 0 ? std::chrono::seconds(120)
-                       : std::chrono::duration_cast<Clock::duration>(full * (rng() % 1000) / 1000);
-        const ToolRun run = RunAndKill(
-            {"--json", "--registry", store.string(), "script", script_file.string()}, delay);
-        if (round == 0 || (!run.killed && run.took < full)) full = run.took;
+        // Round 0 runs to the end and times a line; the others die after a random line, within
+        // the next line's time. Counting from a reported line, not from the start, keeps
+        // the kills inside the run however slowly a loaded machine starts the tool.
+        std::optional<size_t> after_line;
+        Clock::duration delay = std::chrono::seconds(120);
+        if (round > 0) {
+            after_line = rng() % (kLinesPerRound - kLinesLeftAfterKill);
+            delay = std::chrono::duration_cast<Clock::duration>(line_time * (rng() % 1000) / 1000);
+        }
+        const ToolRun run =
+            RunAndKill({"--json", "--registry", store.string(), "script", script_file.string()},
+                       after_line, delay);
+        if (round == 0) line_time = run.took / kLinesPerRound;
         if (run.killed) {
             ++kills;
         } else {

@@ -121,7 +121,10 @@ struct ChildPlan {
 // is gone, or the time is up (then the group is killed and the draining goes on to the end).
 void Exchange(pid_t pid, const SubprocessOptions& options, Pipe& in, Pipe& out, Pipe& err,
               Subprocess& run, int& status, rusage& usage) {
-    const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
+    auto deadline =
+        std::chrono::steady_clock::now() +
+        (options.time_limit_after_lines ? SubprocessOptions{}.time_limit : options.time_limit);
+    bool limit_started = !options.time_limit_after_lines;
     size_t fed = 0;
     bool reaped = false;
     if (options.stdin_text.empty()) in.CloseWrite();
@@ -133,6 +136,12 @@ void Exchange(pid_t pid, const SubprocessOptions& options, Pipe& in, Pipe& out, 
             in.CloseWrite();
         }
         const auto now = std::chrono::steady_clock::now();
+        if (!limit_started &&
+            static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n')) >=
+                *options.time_limit_after_lines) {
+            limit_started = true;
+            deadline = now + options.time_limit;
+        }
         if (!run.timed_out && now >= deadline) {
             run.timed_out = true;
             ::kill(-pid, SIGKILL);

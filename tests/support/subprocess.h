@@ -31,6 +31,10 @@ struct SubprocessOptions {
     std::filesystem::path directory = {};  // where it runs; empty: where the tests run
     // How long it may run before its group is killed; also a way to kill it at a chosen moment.
     std::chrono::steady_clock::duration time_limit = std::chrono::minutes(5);
+    // When set, the time limit counts from the moment stdout holds this many complete lines
+    // (a kill a chosen time after the program reported its n-th step, however loaded the machine
+    // is); until then the default bound holds.
+    std::optional<size_t> time_limit_after_lines = {};
     std::optional<std::filesystem::path> stdin_from = {};  // stdin from this file, not the text
     std::optional<std::filesystem::path> stdout_to = {};   // stdout to this file, not captured
     enum class Open {
