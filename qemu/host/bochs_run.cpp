@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bochs_clock.h"
 #include "bounded_run.h"
 
 namespace ruziru_qemu {
@@ -45,7 +46,9 @@ BochsRun RunBochs(const std::string& iso, const std::string& work_directory, int
     const fs::path serial = work / "serial.txt", log = work / "bochs.log";
     fs::remove(serial);
     fs::remove(log);
-    WriteAll(config, fmt::format(R"(megs: 64
+    WriteAll(config,
+             fmt::format(R"(megs: 64
+cpu: ips={}
 romimage: file=/usr/share/bochs/BIOS-bochs-latest
 vgaromimage: file=/usr/share/vgabios/vgabios.bin
 vga: extension=vbe, update_freq=5, realtime=0
@@ -61,7 +64,7 @@ error: action=report
 info: action=report
 debug: action=ignore
 )",
-                                 fs::absolute(iso).string(), serial.string(), log.string()));
+                         kBochsIps, fs::absolute(iso).string(), serial.string(), log.string()));
     WriteAll(commands, "c\nq\n");
     const std::string bochs = fmt::format("bochs-bin -q -f {} -rc {}", Quoted(config.string()),
                                           Quoted(commands.string()));

@@ -3,7 +3,8 @@
 //
 // What makes the run repeatable and lets it end on its own:
 // - clock: sync=none, and the VGA's display updates timed by the emulated clock (realtime=0):
-//   the machine's time follows the instructions run, never the host's clock;
+//   the machine's time follows the instructions run, never the host's clock, at the
+//   instructions a second the configuration names (cpu: ips, bochs_clock.h);
 // - display_library: term, the only display of Debian's build that needs no X server; it wants
 //   a terminal, so Bochs runs under a pseudo-terminal (script -qfec);
 // - Debian builds Bochs with its debugger, which stops at a prompt before the first

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "bochs_clock_check.h"
+
 namespace ruziru_qemu {
 
 namespace {
@@ -67,6 +69,23 @@ std::string NoVerdict(const ReadComparison& read, Machine machine) {
                                           : std::string("nothing written"));
 }
 
+// Bochs's reads against its own clock: the rows of the figures, then its faults.
+std::string ClockFigures(const ClockCheck& check) {
+    auto row = [](const char* what, const ClockTally& t) {
+        return fmt::format("- {}: {} of {}\n", what, t.agreeing, t.predicted);
+    };
+    std::string text = "Reads Bochs's clock predicts from the time stamp logged with each";
+    text += check.offsets ? fmt::format(
+                                " (an access {} instructions after its stamp if a read, "
+                                "{} if a write; {} such pairs fit every read):\n\n",
+                                check.offsets->read, check.offsets->write, check.fitting)
+                          : std::string(":\n\n");
+    text += row("timer 2's count bytes", check.counts);
+    text += row("port 0x61", check.control);
+    text += row("input status 1", check.status);
+    return text + "\n";
+}
+
 }  // namespace
 
 ComparisonReport ReportComparison(const TraceComparison& comparison, Machine machine) {
@@ -76,6 +95,13 @@ ComparisonReport ReportComparison(const TraceComparison& comparison, Machine mac
     std::string& text = report.text;
     const char* name = MachineName(machine);
     text += Figures(comparison);
+    std::vector<Fault> faults = comparison.faults;
+    if (machine == Machine::Bochs && !comparison.their_accesses.empty()) {
+        const ClockCheck clock = CheckBochsClock(comparison.their_accesses);
+        text += ClockFigures(clock);
+        faults.insert(faults.end(), clock.faults.begin(), clock.faults.end());
+        if (!clock.faults.empty()) report.holds = false;
+    }
     text += fmt::format("| access | differing | first at step | board | {} | verdict |\n", name);
     text += "|---|---|---|---|---|---|\n";
     for (const auto& [key, group] : Differences(comparison, machine)) {
@@ -94,11 +120,11 @@ ComparisonReport ReportComparison(const TraceComparison& comparison, Machine mac
             name, name, name);
     for (const Divergence& d : comparison.divergences)
         text += fmt::format("| {} | {} | {} | {} |\n", d.step, d.index, d.ours, d.theirs);
-    if (!comparison.faults.empty())
+    if (!faults.empty())
         text +=
             "\nWhat a trace shows that its machine cannot do:\n\n"
             "| step | access | trace | fault |\n|---|---|---|---|\n";
-    for (const Fault& f : comparison.faults)
+    for (const Fault& f : faults)
         text += fmt::format("| {} | {} | {} | {} |\n", f.step, f.index, f.board ? "board" : name,
                             f.text);
     if (const std::string status = StatusModelBreak(comparison, machine); !status.empty()) {

@@ -8,21 +8,35 @@ namespace ruziru_qemu {
 
 namespace {
 
-// "io STEP in8|out8|out16|in32|out32 PORT VALUE", numbers of the port and value in hex.
+// "io STEP in8|out8|out16|in32|out32 PORT VALUE [t=TIME]", numbers of the port, the value and
+// the time in hex.
 bool ParseAccess(const std::string& line, StepAccess& access) {
     std::istringstream words(line);
     std::string io, kind;
     uint32_t step = 0, port = 0, value = 0;
     if (!(words >> io >> step >> kind >> std::hex >> port >> value) || io != "io") return false;
+    std::optional<uint64_t> time;
     std::string rest;
-    if (words >> rest) return false;
+    if (words >> rest) {
+        if (!rest.starts_with("t=") || rest.size() < 3 || rest.size() > 18) return false;
+        uint64_t stamp = 0;
+        for (const char c : rest.substr(2)) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            stamp = stamp << 4 | static_cast<uint64_t>(digit);
+        }
+        time = stamp;
+        if (words >> rest) return false;
+    }
     bool write = kind.starts_with("out");
     if (!write && !kind.starts_with("in")) return false;
     const std::string bits = kind.substr(write ? 3 : 2);
     if (bits != "8" && bits != "16" && bits != "32") return false;
     if (port > 0xFFFF) return false;
-    access = {step, write, static_cast<uint8_t>(std::stoul(bits)), static_cast<uint16_t>(port),
-              value};
+    access = {step,  write, static_cast<uint8_t>(std::stoul(bits)), static_cast<uint16_t>(port),
+              value, time};
     return true;
 }
 

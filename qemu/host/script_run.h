@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,16 @@ struct StepAccess {
     uint8_t bits;  // 8, 16 or 32
     uint16_t port;
     uint32_t value;
+    // The kernel's time stamp counter just before the access, where its log has it: on Bochs
+    // the count of instructions run, the clock its devices follow. An emulator's own trace
+    // has none.
+    std::optional<uint64_t> time = std::nullopt;
 
-    bool operator==(const StepAccess&) const = default;
+    // The same access whenever it was made: a trace without times stands for a log with them.
+    bool operator==(const StepAccess& other) const {
+        return step == other.step && write == other.write && bits == other.bits &&
+               port == other.port && value == other.value;
+    }
 };
 
 struct ScriptRun {

@@ -615,6 +615,7 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
     comparison.their_timer = their_side.figures;
     comparison.our_ports = PortCounts(board);
     comparison.their_ports = PortCounts(emulator);
+    comparison.their_accesses = emulator.accesses;
     return comparison;
 }
 

@@ -116,6 +116,9 @@ struct TraceComparison {
     std::vector<StatusRead> their_status_reads;
     // Every port either trace reached, with the number of accesses: "0x3d4 1113, ...".
     std::string our_ports, their_ports;
+    // The emulator's accesses as its log gave them, with their times where it has them: what
+    // a machine's own clock says of them is the verdicts' (ClockModelBreak).
+    std::vector<StepAccess> their_accesses;
 
     size_t agreeing() const;
 };

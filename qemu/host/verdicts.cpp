@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "bochs_clock_check.h"
+
 namespace ruziru_qemu {
 
 namespace {
@@ -115,6 +117,14 @@ std::string StatusModelBreak(const TraceComparison& comparison, Machine machine)
                 "flips bits 0 and 3 at every read",
                 reads[k].step, reads[k].index, reads[k].value, reads[k - 1].value);
     return "";
+}
+
+std::string ClockModelBreak(const TraceComparison& comparison, Machine machine) {
+    if (machine != Machine::Bochs || comparison.their_accesses.empty()) return "";
+    const ClockCheck check = CheckBochsClock(comparison.their_accesses);
+    if (check.faults.empty()) return "";
+    const Fault& first = check.faults.front();
+    return fmt::format("step {}, access {}: {}", first.step, first.index, first.text);
 }
 
 const char* ModelName(Model model) {

@@ -57,4 +57,9 @@ const char* VerdictName(VerdictKind kind);
 std::string StatusModelBreak(const TraceComparison& comparison, Machine machine);
 const char* ModelName(Model model);
 
+// Where the emulator's log breaks what its own clock gives, or empty: on Bochs every timer
+// count, port 0x61 and input status read follows from the time stamp logged with it
+// (bochs_clock_check.h); QEMU's reads are judged by the timer and status checks instead.
+std::string ClockModelBreak(const TraceComparison& comparison, Machine machine);
+
 }  // namespace ruziru_qemu

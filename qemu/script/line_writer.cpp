@@ -45,6 +45,16 @@ LineWriter& LineWriter::hex(uint32_t value) {
     return *this;
 }
 
+LineWriter& LineWriter::hex64(uint64_t value) {
+    const auto high = static_cast<uint32_t>(value >> 32);
+    const auto low = static_cast<uint32_t>(value);
+    if (high == 0) return hex(low);
+    hex(high);
+    for (int shift = 28; shift >= 0; shift -= 4)
+        put("0123456789abcdef"[(low >> shift) & 0xF]);
+    return *this;
+}
+
 LineWriter& LineWriter::key(const char* name, bool first) {
     if (!first) put(',');
     put('"');

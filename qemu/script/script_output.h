@@ -25,6 +25,7 @@ class LineWriter {
     LineWriter& number(uint32_t value);
     LineWriter& signed_number(int32_t value);
     LineWriter& hex(uint32_t value);  // lower case, no prefix, no leading zeros
+    LineWriter& hex64(uint64_t value);
     // "name": with the comma that separates it from an earlier member.
     LineWriter& key(const char* name, bool first = false);
     void end_line();

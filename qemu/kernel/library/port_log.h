@@ -8,8 +8,9 @@
 namespace ruziru_qemu {
 
 void PortLogStep(uint32_t step);
-// One line per access: "io STEP in8|out8|out16|in32|out32 PORT VALUE" (hex), then
-// "{"accesses":N,"dropped":N}".
+// One line per access: "io STEP in8|out8|out16|in32|out32 PORT VALUE t=TSC" (hex), then
+// "{"accesses":N,"dropped":N}". TSC is the time stamp counter read just before the access:
+// on Bochs it counts the instructions run, the clock its timer and its VGA's status follow.
 void PortLogPrint();
 
 }  // namespace ruziru_qemu
