@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "bochs_clock_check.h"
+#include "clock_check.h"
 
 namespace ruziru_qemu {
 
@@ -70,19 +70,26 @@ std::string NoVerdict(const ReadComparison& read, Machine machine) {
 }
 
 // Bochs's reads against its own clock: the rows of the figures, then its faults.
-std::string ClockFigures(const ClockCheck& check) {
+std::string ClockFigures(const ClockCheck& check, Machine machine) {
     auto row = [](const char* what, const ClockTally& t) {
         return fmt::format("- {}: {} of {}\n", what, t.agreeing, t.predicted);
     };
-    std::string text = "Reads Bochs's clock predicts from the time stamp logged with each";
-    text += check.offsets ? fmt::format(
-                                " (an access {} instructions after its stamp if a read, "
-                                "{} if a write; {} such pairs fit every read):\n\n",
-                                check.offsets->read, check.offsets->write, check.fitting)
-                          : std::string(":\n\n");
+    std::string text = fmt::format("Reads {}'s clock predicts from the time stamp logged with each",
+                                   MachineName(machine));
+    if (check.fits)
+        text +=
+            fmt::format(" (an access {} instructions after its stamp if a read, {} if a write):",
+                        check.offsets->read, check.offsets->write);
+    else
+        text +=
+            ": no instructions from the stamps to the accesses give every read; the faults "
+            "below are under those that give the most:";
+    text += "\n\n";
     text += row("timer 2's count bytes", check.counts);
-    text += row("port 0x61", check.control);
-    text += row("input status 1", check.status);
+    if (machine == Machine::Bochs) {
+        text += row("port 0x61", check.control);
+        text += row("input status 1", check.status);
+    }
     return text + "\n";
 }
 
@@ -96,12 +103,10 @@ ComparisonReport ReportComparison(const TraceComparison& comparison, Machine mac
     const char* name = MachineName(machine);
     text += Figures(comparison);
     std::vector<Fault> faults = comparison.faults;
-    if (machine == Machine::Bochs && !comparison.their_accesses.empty()) {
-        const ClockCheck clock = CheckBochsClock(comparison.their_accesses);
-        text += ClockFigures(clock);
-        faults.insert(faults.end(), clock.faults.begin(), clock.faults.end());
-        if (!clock.faults.empty()) report.holds = false;
-    }
+    const ClockCheck clock = CheckClock(comparison.their_accesses, machine);
+    if (clock.timed) text += ClockFigures(clock, machine);
+    faults.insert(faults.end(), clock.faults.begin(), clock.faults.end());
+    if (!clock.faults.empty()) report.holds = false;
     text += fmt::format("| access | differing | first at step | board | {} | verdict |\n", name);
     text += "|---|---|---|---|---|---|\n";
     for (const auto& [key, group] : Differences(comparison, machine)) {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "bochs_clock_check.h"
+#include "clock_check.h"
 
 namespace ruziru_qemu {
 
@@ -120,8 +120,7 @@ std::string StatusModelBreak(const TraceComparison& comparison, Machine machine)
 }
 
 std::string ClockModelBreak(const TraceComparison& comparison, Machine machine) {
-    if (machine != Machine::Bochs || comparison.their_accesses.empty()) return "";
-    const ClockCheck check = CheckBochsClock(comparison.their_accesses);
+    const ClockCheck check = CheckClock(comparison.their_accesses, machine);
     if (check.faults.empty()) return "";
     const Fault& first = check.faults.front();
     return fmt::format("step {}, access {}: {}", first.step, first.index, first.text);

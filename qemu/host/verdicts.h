@@ -57,9 +57,8 @@ const char* VerdictName(VerdictKind kind);
 std::string StatusModelBreak(const TraceComparison& comparison, Machine machine);
 const char* ModelName(Model model);
 
-// Where the emulator's log breaks what its own clock gives, or empty: on Bochs every timer
-// count, port 0x61 and input status read follows from the time stamp logged with it
-// (bochs_clock_check.h); QEMU's reads are judged by the timer and status checks instead.
+// Where the emulator's log breaks what its own clock gives, or empty: each read that follows
+// from the time stamp logged with it (clock_check.h) must be the value its clock gives.
 std::string ClockModelBreak(const TraceComparison& comparison, Machine machine);
 
 }  // namespace ruziru_qemu

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -547,8 +548,9 @@ struct Edit {
 const Edit kEdits[] = {
     {"TimerCountOneHigher", true, true, true,
      [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 1); }},
-    // The delay's last count: the library would have polled once more.
-    {"TimerCountTwoHigherAtTheEnd", true, false, false,
+    // The delay's last count: on QEMU the library would have polled once more; on Bochs a
+    // count its clock gives at another moment, but not at the one logged with it.
+    {"TimerCountTwoHigherAtTheEnd", true, true, false,
      [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 2); }},
     // Bochs's delays read two counts, one of two neighbouring steps apart: a change of two is
     // seen where it leaves them (between them, a count two higher is one its clock gives too).
@@ -597,12 +599,22 @@ const Edit kEdits[] = {
              ++last;
          a.insert(a.begin() + static_cast<std::ptrdiff_t>(last), 50, a[last]);
      }},
-    // 50 more reads of the blanking state: a display blanked longer reads so on Bochs, but
-    // QEMU's status flips at every read.
-    {"WaitFiftyBlankingReadsLonger", true, false, false,
+    // 50 more reads of the blanking state at the wait's start, each a poll's instructions
+    // after the one before, and everything after them as much later: a display blanked longer
+    // reads so, but QEMU's status flips at every read and Bochs's clock is not blanking then.
+    {"WaitFiftyBlankingReadsLonger", true, true, false,
      [](Accesses& a) {
          const size_t first = Port(a, 1, 0x3DA, false);
-         a.insert(a.begin() + static_cast<std::ptrdiff_t>(first), 50, a[first]);
+         ruziru_qemu::StepAccess blanking = a.at(first);
+         blanking.value |= 0x01;
+         const std::optional<uint64_t> start = a[first].time;
+         const uint64_t poll = start && a.at(first - 1).time ? *start - *a[first - 1].time : 0;
+         for (size_t i = first; i < a.size(); ++i)
+             if (a[i].time) *a[i].time += 50 * poll;
+         Accesses reads(50, blanking);
+         for (uint64_t k = 0; k < reads.size(); ++k)
+             if (start) reads[k].time = *start + k * poll;
+         a.insert(a.begin() + static_cast<std::ptrdiff_t>(first), reads.begin(), reads.end());
      }},
     {"ExtraWriteOutsideTheVga", true, true, false,
      [](Accesses& a) {
@@ -697,7 +709,8 @@ TEST(Machines, EditedTracesAreReported) {
                                            ruziru_qemu::FindVerdict(r, run.machine) == nullptr;
                                 }) ||
                     !comparison.divergences.empty() || !comparison.faults.empty() ||
-                    !ruziru_qemu::StatusModelBreak(comparison, run.machine).empty();
+                    !ruziru_qemu::StatusModelBreak(comparison, run.machine).empty() ||
+                    !ruziru_qemu::ClockModelBreak(comparison, run.machine).empty();
                 EXPECT_TRUE(located) << report.text;
             }
         }
