@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "clock_check.h"
 #include "compare_options.h"
 #include "comparison_report.h"
 #include "first_difference.h"
@@ -316,7 +317,7 @@ TEST(TraceCompare, NoVerdictBlamesTheBoard) {
 TEST(KernelOutput, ReadsStepsAccessesAndTheKernelsOwnLines) {
     const auto out = ruziru_qemu::ParseKernelOutput(
         "SeaBIOS noise\n{\"kernel\":\"ruziru-qemu\"}\n{\"step\":0,\"result\":228}\r\n"
-        "io 0 out8 3d4 11\nio 0 in8 3d5 8e\nio 3 in32 3d0 ffffffff\n"
+        "io 0 out8 3d4 11\nio 0 in8 3d5 8e t=5df48c6\nio 3 in32 3d0 ffffffff\n"
         "{\"accesses\":3,\"dropped\":0}\n{\"steps\":1,\"mode_sets\":2}\n");
     EXPECT_TRUE(out.started);
     EXPECT_TRUE(out.finished);
@@ -329,8 +330,12 @@ TEST(KernelOutput, ReadsStepsAccessesAndTheKernelsOwnLines) {
                          (std::vector<StepAccess>{{0, true, 8, 0x3D4, 0x11},
                                                   {0, false, 8, 0x3D5, 0x8E},
                                                   {3, false, 32, 0x3D0, 0xFFFFFFFF}}));
+    EXPECT_EQ(out.run.accesses[1].time, 0x5df48c6u);
+    EXPECT_FALSE(out.run.accesses[0].time);
     EXPECT_EQ(ruziru_qemu::Incomplete(out), "");
-    for (const char* bad : {"io 0 in9 3d5 8e", "io 0 in8 3d5", "io x in8 3d5 1", "garbage"}) {
+    for (const char* bad : {"io 0 in9 3d5 8e", "io 0 in8 3d5", "io x in8 3d5 1", "garbage",
+                            "io 0 in8 3d5 8e t=", "io 0 in8 3d5 8e t=-1", "io 0 in8 3d5 8e 5",
+                            "io 0 in8 3d5 8e t=12 t=13", "io 0 in8 3d5 8e t=12345678901234567"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ruziru_qemu::ParseKernelOutput(std::string("{\"kernel\":1}\n") + bad + "\n"),
                      ruziru_qemu::KernelOutputError);
@@ -352,6 +357,112 @@ TEST(KernelOutput, ACutOrMiscountedOutputIsNamed) {
     const std::string steps = head + "{\"accesses\":1,\"dropped\":0}\n{\"steps\":2}\n";
     EXPECT_NE(ruziru_qemu::Incomplete(ruziru_qemu::ParseKernelOutput(steps)).find("counts 2 steps"),
               std::string::npos);
+}
+
+// Each machine's clock from the time stamps its log carries: excerpts of the compiled-in
+// kernel's step 1 on Bochs (two delays, then the status wait's read) and on QEMU (a delay's
+// first polls). Unedited, every predicted read fits; each edit is a fault where it was made.
+std::vector<StepAccess> Logged(const char* lines) {
+    return ruziru_qemu::ParseKernelOutput(std::string("{\"kernel\":1}\n") + lines).run.accesses;
+}
+
+const char kBochsExcerpt[] =
+    "io 1 in8 61 30 t=5df539f\n"
+    "io 1 out8 61 31 t=5df53cb\n"
+    "io 1 out8 43 b6 t=5df53f5\n"
+    "io 1 out8 42 ff t=5df541f\n"
+    "io 1 out8 42 ff t=5df5448\n"
+    "io 1 in8 42 ea t=5df546f\n"
+    "io 1 in8 42 ff t=5df5497\n"
+    "io 1 out8 43 80 t=5df54c9\n"
+    "io 1 in8 42 b2 t=5df54f0\n"
+    "io 1 in8 42 ff t=5df5518\n"
+    "io 1 out8 3d4 3f t=5df555a\n"
+    "io 1 in8 3d5 0 t=5df5583\n"
+    "io 1 out8 3d4 3f t=5df55b8\n"
+    "io 1 out8 3d5 21 t=5df55e4\n"
+    "io 1 in8 61 21 t=5df5614\n"
+    "io 1 out8 61 21 t=5df5640\n"
+    "io 1 out8 43 b6 t=5df566a\n"
+    "io 1 out8 42 ff t=5df5694\n"
+    "io 1 out8 42 ff t=5df56bd\n"
+    "io 1 in8 42 ec t=5df56e4\n"
+    "io 1 in8 42 ff t=5df570c\n"
+    "io 1 out8 43 80 t=5df573e\n"
+    "io 1 in8 42 b4 t=5df5765\n"
+    "io 1 in8 42 ff t=5df578d\n"
+    "io 1 in8 3da 0 t=5e25c7d\n";
+const char kQemuExcerpt[] =
+    "io 1 in8 61 10 t=5ef6da0\n"
+    "io 1 out8 61 11 t=5ef6f00\n"
+    "io 1 out8 43 b6 t=5ef7050\n"
+    "io 1 out8 42 ff t=5ef71a0\n"
+    "io 1 out8 42 ff t=5ef72e8\n"
+    "io 1 in8 42 ff t=5ef7420\n"
+    "io 1 in8 42 ff t=5ef7560\n"
+    "io 1 out8 43 80 t=5ef76f0\n"
+    "io 1 in8 42 fd t=5ef7828\n"
+    "io 1 in8 42 ff t=5ef7968\n"
+    "io 1 out8 43 80 t=5ef7b20\n"
+    "io 1 in8 42 fb t=5ef7c58\n"
+    "io 1 in8 42 ff t=5ef7d98\n"
+    "io 1 out8 43 80 t=5ef7f50\n"
+    "io 1 in8 42 f9 t=5ef8088\n"
+    "io 1 in8 42 ff t=5ef81c8\n"
+    "io 1 out8 43 80 t=5ef8380\n"
+    "io 1 in8 42 f5 t=5ef84b8\n";
+
+TEST(ClockCheck, EachReadIsWhatTheMachinesClockGives) {
+    const struct {
+        const char* name;
+        ruziru_qemu::Machine machine;
+        const char* excerpt;
+        size_t edited;  // -1: none
+        void (*edit)(StepAccess&);
+        const char* fault;
+    } cases[] = {
+        {"Bochs as logged", ruziru_qemu::Machine::Bochs, kBochsExcerpt, SIZE_MAX, nullptr, ""},
+        {"QEMU as logged", kQemu, kQemuExcerpt, SIZE_MAX, nullptr, ""},
+        // The second delay's latched count two higher: a count Bochs's clock gives in other
+        // delays, but not at this moment. (In an excerpt this short, some edits
+        // of a count fit other offsets; the whole run's reads fit one pair.)
+        {"Bochs count two higher", ruziru_qemu::Machine::Bochs, kBochsExcerpt, 22,
+         [](StepAccess& a) { a.value += 2; }, "timer 2's count read 0xb6"},
+        {"QEMU count two higher", kQemu, kQemuExcerpt, 14, [](StepAccess& a) { a.value += 2; },
+         "timer 2's count read 0xfb"},
+        {"Bochs output bit", ruziru_qemu::Machine::Bochs, kBochsExcerpt, 14,
+         [](StepAccess& a) { a.value ^= 0x20; }, "port 0x61 read 0x01"},
+        {"Bochs refresh bit", ruziru_qemu::Machine::Bochs, kBochsExcerpt, 14,
+         [](StepAccess& a) { a.value ^= 0x10; }, "port 0x61 read 0x31"},
+        {"Bochs blanking", ruziru_qemu::Machine::Bochs, kBochsExcerpt, 24,
+         [](StepAccess& a) { a.value = 0x01; }, "input status 1 read 0x01"},
+        {"Bochs time standing", ruziru_qemu::Machine::Bochs, kBochsExcerpt, 6,
+         [](StepAccess& a) { *a.time -= 0x28; }, "is not past the access before's"},
+        {"Bochs time missing", ruziru_qemu::Machine::Bochs, kBochsExcerpt, 9,
+         [](StepAccess& a) { a.time.reset(); }, "no time stamp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StepAccess> accesses = Logged(c.excerpt);
+        ASSERT_FALSE(accesses.empty());
+        if (c.edit != nullptr) c.edit(accesses.at(c.edited));
+        const ruziru_qemu::ClockCheck check = ruziru_qemu::CheckClock(accesses, c.machine);
+        if (c.edit == nullptr) {
+            EXPECT_TRUE(check.fits);
+            EXPECT_TRUE(check.faults.empty()) << check.faults.front().text;
+            EXPECT_GT(check.counts.predicted, 4u);
+            continue;
+        }
+        ASSERT_FALSE(check.faults.empty());
+        EXPECT_EQ(check.faults.front().index, c.edited);
+        EXPECT_NE(check.faults.front().text.find(c.fault), std::string::npos)
+            << check.faults.front().text;
+    }
+    // QEMU's own trace carries no time: its timer is judged as a counter only.
+    std::vector<StepAccess> untimed = Logged(kQemuExcerpt);
+    for (StepAccess& a : untimed)
+        a.time.reset();
+    EXPECT_FALSE(ruziru_qemu::CheckClock(untimed, kQemu).timed);
 }
 
 }  // namespace

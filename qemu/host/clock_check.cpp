@@ -172,8 +172,8 @@ ClockCheck Check(const std::vector<StepAccess>& accesses, uint64_t per_instructi
     };
     for (size_t i = 0; i < accesses.size(); ++i) {
         if (!accesses[i].time) {
-            fault(i, fmt::format("{}'s log gives this access no time stamp: its clock cannot be "
-                                 "judged",
+            fault(i, fmt::format("{}'s log gives this access no time stamp, where others have "
+                                 "one: its clock cannot be judged",
                                  machine));
             return check;
         }
@@ -228,11 +228,12 @@ ClockCheck Check(const std::vector<StepAccess>& accesses, uint64_t per_instructi
 }  // namespace
 
 ClockCheck CheckClock(const std::vector<StepAccess>& accesses, Machine machine) {
+    // A log without any time stamp (QEMU's own trace of the DLL's run, a kernel that logs
+    // none) leaves the timer to be judged as a counter.
+    if (std::none_of(accesses.begin(), accesses.end(),
+                     [](const StepAccess& a) { return a.time.has_value(); }))
+        return {};
     if (machine == Machine::Bochs) return Check<BochsModel>(accesses, 1, "Bochs");
-    // QEMU's own trace (the DLL's run) has no time stamps: its timer is judged as a counter.
-    const bool timed = std::all_of(accesses.begin(), accesses.end(),
-                                   [](const StepAccess& a) { return a.time.has_value(); });
-    if (!timed) return {};
     return Check<QemuModel>(accesses, kQemuNanosecondsPerInstruction, "QEMU");
 }
 

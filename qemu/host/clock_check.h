@@ -15,8 +15,8 @@
 // same code each time, but the build's to say. They are found from the log: the first pair
 // (from 0 to kMaxClockOffset each) under which every read is what the clock gives; where none
 // is, the reads that differ under the pair with the fewest such reads are the faults. Time
-// stamps must also rise from each access to the next. A log without time stamps (QEMU's own
-// trace of the DLL's run) is not judged here.
+// stamps must also rise from each access to the next, and a log with some must have one for
+// every access. A log without any (QEMU's own trace of the DLL's run) is not judged here.
 #pragma once
 
 #include <cstdint>
