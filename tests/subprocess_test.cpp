@@ -83,6 +83,16 @@ TEST(Subprocess, ATimeLimitKillsTheWholeGroup) {
     EXPECT_EQ(run.status, -1);
 }
 
+// A program that has ended and closed its output is returned at once: every other test runs
+// hundreds of programs, and a pause after each (the runner once slept 100 ms there) adds up.
+TEST(Subprocess, AnEndedProgramIsReturnedAtOnce) {
+    constexpr int kRuns = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i)
+        ASSERT_EQ(RunSubprocess({"/bin/true"}).status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kRuns * std::chrono::milliseconds(75));
+}
+
 // As root, an unprivileged run is the unprivileged user's, from a copy of the program that user
 // can reach wherever the checkout lies.
 TEST(Subprocess, AnUnprivilegedRunIsNobodys) {

@@ -152,6 +152,8 @@ void Exchange(pid_t pid, const SubprocessOptions& options, Pipe& in, Pipe& out, 
             out.CloseRead();
             err.CloseRead();
         }
+        // Reaped with both pipes at their end: nothing is left to wait for.
+        if (reaped && out.read_end() < 0 && err.read_end() < 0) break;
         pollfd fds[3] = {
             {out.read_end(), POLLIN, 0}, {err.read_end(), POLLIN, 0}, {in.write_end(), POLLOUT, 0}};
         // Woken by output or by the end of the pipes; the program's exit and the deadline
