@@ -326,10 +326,11 @@ TEST(KernelOutput, ReadsStepsAccessesAndTheKernelsOwnLines) {
     EXPECT_EQ(out.mode_sets, 2u);
     ASSERT_EQ(out.run.lines.size(), 1u);
     EXPECT_EQ(out.run.lines[0], "{\"step\":0,\"result\":228}");
-    EXPECT_SAME_SEQUENCE(out.run.accesses,
-                         (std::vector<StepAccess>{{0, true, 8, 0x3D4, 0x11},
-                                                  {0, false, 8, 0x3D5, 0x8E},
-                                                  {3, false, 32, 0x3D0, 0xFFFFFFFF}}));
+    EXPECT_SAME_SEQUENCE(out.run.accesses, (std::vector<StepAccess>{{0, true, 8, 0x3D4, 0x11},
+                                                                    {0, false, 8, 0x3D5, 0x8E}}));
+    // Past the script's steps: the clock probe's.
+    EXPECT_SAME_SEQUENCE(out.run.probe,
+                         (std::vector<StepAccess>{{3, false, 32, 0x3D0, 0xFFFFFFFF}}));
     EXPECT_EQ(out.run.accesses[1].time, 0x5df48c6u);
     EXPECT_FALSE(out.run.accesses[0].time);
     EXPECT_EQ(ruziru_qemu::Incomplete(out), "");
@@ -362,8 +363,9 @@ TEST(KernelOutput, ACutOrMiscountedOutputIsNamed) {
 // Each machine's clock from the time stamps its log carries: excerpts of the compiled-in
 // kernel's step 1 on Bochs (two delays, then the status wait's read) and on QEMU (a delay's
 // first polls). Unedited, every predicted read fits; each edit is a fault where it was made.
+// The excerpt's accesses, filed past any step line (as the clock probe's are).
 std::vector<StepAccess> Logged(const char* lines) {
-    return ruziru_qemu::ParseKernelOutput(std::string("{\"kernel\":1}\n") + lines).run.accesses;
+    return ruziru_qemu::ParseKernelOutput(std::string("{\"kernel\":1}\n") + lines).run.probe;
 }
 
 const char kBochsExcerpt[] =

@@ -10,14 +10,16 @@ constexpr uint8_t kModeBits = 0x0E;
 constexpr uint8_t kMode3 = 0x06, kMode3Alias = 0x0E;  // mode 3 and its other encoding
 constexpr uint8_t kBcd = 0x01;
 
-// The clocks of the high and the low half of the square wave.
+// The clocks of the high and the low half of the square wave. Bochs decides a half's length
+// from the output before it changes it at the reload, so with an odd reload each half runs
+// down to 0: (R + 1) / 2 clocks both, where the 8254 data sheet gives the low half one less.
 struct Halves {
     uint64_t high, low;
 };
 
 Halves HalvesOf(uint32_t reload) {
-    const uint64_t even = reload & ~1u;
-    return {even / 2 + (reload & 1), even / 2};
+    const uint64_t half = (reload & ~1u) / 2 + (reload & 1);
+    return {half, half};
 }
 
 }  // namespace

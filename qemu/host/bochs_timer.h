@@ -4,9 +4,10 @@
 // - a control word stops the counter (its count holds) and sets the output high;
 // - the count's second byte puts the written value in the counter; at the next input clock
 //   the counter loads it less its low bit, and from then on moves down by two a clock;
-// - a square wave of reload R, with R' = R & ~1: the output is high for R'/2 clocks (even R)
-//   or R'/2 + 1 (odd R, whose high half ends on a count of 0), low for R'/2, the counter
-//   loading R' again at each change;
+// - a square wave of reload R, with R' = R & ~1: the output is high for R'/2 clocks and low
+//   for R'/2 (even R), or high and low for R'/2 + 1 each (odd R: each half ends on a count of
+//   0, a period of R + 1 clocks where the data sheet's is R), the counter loading R' again at
+//   each change;
 // - a latch command keeps the count of that moment until both its bytes are read; without
 //   one, reads give the low then the high byte of the count at each read;
 // - the gate low stops the counter and sets the output high; the gate high starts it again

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace ruziru_qemu {
@@ -99,6 +100,12 @@ KernelOutput ParseKernelOutput(const std::string& text) {
         }
         // Before the greeting: whatever the firmware printed.
     }
+    // The accesses past the script's steps are the clock probe's.
+    const auto probe =
+        std::stable_partition(out.run.accesses.begin(), out.run.accesses.end(),
+                              [&](const StepAccess& a) { return a.step < out.run.lines.size(); });
+    out.run.probe.assign(probe, out.run.accesses.end());
+    out.run.accesses.erase(probe, out.run.accesses.end());
     return out;
 }
 
@@ -117,9 +124,10 @@ std::string Incomplete(const KernelOutput& output) {
     if (output.steps != output.run.lines.size())
         return fmt::format("the closing line counts {} steps, {} step lines were read",
                            output.steps, output.run.lines.size());
-    if (output.counted && output.accesses != output.run.accesses.size())
+    const size_t read = output.run.accesses.size() + output.run.probe.size();
+    if (output.counted && output.accesses != read)
         return fmt::format("the trailer counts {} accesses, {} access lines were read",
-                           output.accesses, output.run.accesses.size());
+                           output.accesses, read);
     return "";
 }
 

@@ -32,6 +32,9 @@ struct ScriptRun {
     std::vector<StepAccess> accesses;
     std::string timer_checks;       // the line of the checks after the script, when they ran
     std::string pc_parts_checks{};  // the line of the VGA and 8254 checks after those
+    // The kernel's probe of the machine's clock after the script (filed under the step after
+    // its last): reads judged only by the machine's own clock.
+    std::vector<StepAccess> probe{};
 };
 
 }  // namespace ruziru_qemu

@@ -616,6 +616,16 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
     comparison.our_ports = PortCounts(board);
     comparison.their_ports = PortCounts(emulator);
     comparison.their_accesses = emulator.accesses;
+    comparison.their_accesses.insert(comparison.their_accesses.end(), emulator.probe.begin(),
+                                     emulator.probe.end());
+    // The probe's reads of input status 1 follow the script's, with no other read between.
+    std::vector<size_t> in_step;
+    for (const StepAccess& a : emulator.probe) {
+        if (a.step >= in_step.size()) in_step.resize(a.step + 1);
+        const size_t index = in_step[a.step]++;
+        if (!a.write && a.port == kInputStatus1)
+            comparison.their_status_reads.push_back({a.step, index, static_cast<uint8_t>(a.value)});
+    }
     return comparison;
 }
 

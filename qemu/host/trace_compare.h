@@ -106,8 +106,9 @@ struct TraceComparison {
     std::vector<Fault> faults;
     std::vector<StepResultDifference> results;
     TimerFigures our_timer, their_timer;
-    // The emulator's reads of input status 1 (0x3DA), in order, with where they are: what a
-    // machine's own model of the status says of them is the verdicts' (StatusModelBreak).
+    // The emulator's reads of input status 1 (0x3DA), in order, with where they are (the clock
+    // probe's after the script's): what a machine's own model of the status says of them is
+    // the verdicts' (StatusModelBreak).
     struct StatusRead {
         uint32_t step;
         size_t index;
@@ -116,8 +117,9 @@ struct TraceComparison {
     std::vector<StatusRead> their_status_reads;
     // Every port either trace reached, with the number of accesses: "0x3d4 1113, ...".
     std::string our_ports, their_ports;
-    // The emulator's accesses as its log gave them, with their times where it has them: what
-    // a machine's own clock says of them is the verdicts' (ClockModelBreak).
+    // The emulator's accesses as its log gave them, the clock probe's after the script's, with
+    // their times where it has them: what a machine's own clock says of them is the verdicts'
+    // (ClockModelBreak).
     std::vector<StepAccess> their_accesses;
 
     size_t agreeing() const;

@@ -203,7 +203,7 @@ TEST(Machines, QemuRunsTheLibraryToItsEnd) {
     EXPECT_EQ(qemu.run.status, QemuStatus(0)) << qemu.run.errors;
     EXPECT_EQ(qemu.output.exit_code, 0);
     EXPECT_EQ(qemu.output.dropped, 0u);
-    EXPECT_EQ(qemu.output.accesses, qemu.output.run.accesses.size());
+    EXPECT_EQ(qemu.output.accesses, qemu.output.run.accesses.size() + qemu.output.run.probe.size());
     EXPECT_EQ(qemu.output.steps, qemu.output.run.lines.size());
     ExpectEveryCallDocumented(qemu.output);
 }

@@ -1,8 +1,9 @@
 // The kernel of the library compiled in: runs the call script on the library in ring 0, with
-// the machine's own VGA and interval timer behind the port instructions, then prints the
-// access log and ends the run.
+// the machine's own VGA and interval timer behind the port instructions, then a probe of the
+// machine's clock, prints the access log and ends the run.
 #include "boot.h"
 #include "call_script.h"
+#include "clock_probe.h"
 #include "kernel_run.h"
 #include "machine.h"
 #include "miniport_standin.h"
@@ -37,9 +38,12 @@ extern "C" [[noreturn]] void kernel_main(uint32_t magic, uint32_t info) {
     const ruziru_qemu::ScriptOutput output = ruziru_qemu::SerialOutput(CallBegins);
     const uint32_t steps =
         ruziru_qemu::RunCallScript(output, ruziru_qemu::kMiniportHandle, RUZIRU2);
-    ruziru_qemu::PortLogPrint();
-    // A marker of their own, so that the emulator's trace files the checks apart.
+    // A marker of their own, so that the emulator's trace files the probe and the checks
+    // apart; the probe's accesses are logged under the same step.
     ruziru_qemu::MarkStep(steps);
+    ruziru_qemu::PortLogStep(steps);
+    ruziru_qemu::RunClockProbe();
+    ruziru_qemu::PortLogPrint();
     ruziru_qemu::RunTimerChecks(output, {__real_PortRead8, __real_PortWrite8});
     ruziru_qemu::RunPcPartsChecks(output, {__real_PortRead8, __real_PortWrite8, PortRead16});
     ruziru_qemu::EndRun(output, steps);
