@@ -21,6 +21,7 @@ constexpr uint16_t kInputStatus1 = 0x3DA;
 constexpr uint8_t kGateBit = 0x01, kSpeakerBit = 0x02, kRefreshBit = 0x10, kOutputBit = 0x20;
 constexpr uint64_t kRefreshMicroseconds = 15;
 constexpr size_t kFaultsListed = 12;
+constexpr size_t kOutliers = 3;
 // QEMU's virtual clock under -icount shift=3, which its time stamp counter counts.
 constexpr uint64_t kQemuNanosecondsPerInstruction = 8;
 
@@ -185,18 +186,24 @@ ClockCheck Check(const std::vector<StepAccess>& accesses, uint64_t per_instructi
         }
     }
     check.timed = true;
-    // The first pair of offsets under which every read is as predicted, or else the one under
-    // which the fewest differ (a walk stops once it has more than the best so far).
-    size_t fewest = SIZE_MAX;
+    // The first pair of offsets under which every read is as predicted; or else the one whose
+    // kOutliers-th differing read comes last (fewest differing on a tie): a read edited, or
+    // another machine's, stands out under the build's own offsets, where other offsets that
+    // happen to fit it soon differ elsewhere.
+    size_t best_reach = 0, fewest = SIZE_MAX;
     for (uint32_t read = 0; read < kMaxClockOffset && fewest != 0; ++read)
         for (uint32_t write = 0; write < kMaxClockOffset && fewest != 0; ++write) {
-            size_t differing = 0;
+            size_t differing = 0, reach = SIZE_MAX;
             Walk<Model>(accesses, {read, write}, per_instruction,
                         [&](const Prediction& p, const StepAccess& a) {
-                            if (!Agrees(p, a)) ++differing;
-                            return differing < fewest;
+                            if (Agrees(p, a)) return true;
+                            // Past the best's count it cannot win even a tie of reaches.
+                            if (++differing < kOutliers && differing <= fewest) return true;
+                            reach = differing < kOutliers ? 0 : p.at;
+                            return false;
                         });
-            if (differing < fewest) {
+            if (reach > best_reach || (reach == best_reach && differing < fewest)) {
+                best_reach = reach;
                 fewest = differing;
                 check.offsets = {read, write};
             }

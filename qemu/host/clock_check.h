@@ -14,7 +14,7 @@
 // of the counter and the port instruction: one count for every read, one for every write, the
 // same code each time, but the build's to say. They are found from the log: the first pair
 // (from 0 to kMaxClockOffset each) under which every read is what the clock gives; where none
-// is, the reads that differ under the pair with the fewest such reads are the faults. Time
+// is, the pair whose third differing read comes last, whose differing reads are the faults. Time
 // stamps must also rise from each access to the next, and a log with some must have one for
 // every access. A log without any (QEMU's own trace of the DLL's run) is not judged here.
 #pragma once
@@ -29,7 +29,7 @@
 
 namespace ruziru_qemu {
 
-inline constexpr uint32_t kMaxClockOffset = 64;
+inline constexpr uint32_t kMaxClockOffset = 32;
 
 struct ClockOffsets {
     uint32_t read = 0, write = 0;  // instructions from the time stamp to the port instruction
