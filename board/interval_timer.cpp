@@ -62,10 +62,17 @@ uint16_t IntervalTimer::counting_down() const {
         if (half == 0) return static_cast<uint16_t>(even);
         const uint32_t into = phase(t, half);
         const uint64_t since = now_ns_ - start_ns_;
-        if (half == square_wave_half_ && since < kScaledTicksLimitNs) {
-            // Just after a load (the general way's usual case) the half needs no division.
-            const uint64_t halves = t < half ? 0 : t < 2 * uint64_t{half} ? 1 : t / half;
-            place_half_periods(half, scaled_ticks(since) - into, (halves & 1) != 0);
+        if (half == square_wave_half_) {
+            if ((since >> 32) == 0) {
+                // Just after a load (the general way's usual case) the half needs no division.
+                const uint64_t halves = t < half ? 0 : t < 2 * uint64_t{half} ? 1 : t / half;
+                place_half_periods(half, short_scaled_ticks(static_cast<uint32_t>(since)) - into,
+                                   (halves & 1) != 0);
+            } else {
+                // Too long since the count began for the placed half periods to follow it: the
+                // output would be read from a half period long gone.
+                place_half_periods(0, 0, false);
+            }
         }
         return static_cast<uint16_t>(even - 2 * into);
     }

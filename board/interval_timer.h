@@ -69,9 +69,9 @@ class IntervalTimer final : public PortDevice {
         const uint32_t half = quick_half_;
         if (half != 0) [[likely]] {
             const uint64_t since = now_ns_ - start_ns_;
-            if (since < kScaledTicksLimitNs) {
-                uint64_t into = scaled_ticks(since) - quick_origin_;
-                if (into >= half && into < 2 * uint64_t{half}) {
+            if ((since >> 32) == 0) [[likely]] {
+                uint32_t into = short_scaled_ticks(static_cast<uint32_t>(since)) - quick_origin_;
+                if (into >= half && into - half < half) {
                     quick_origin_ += half;
                     quick_second_half_ = !quick_second_half_;
                     into -= half;
@@ -117,6 +117,16 @@ class IntervalTimer final : public PortDevice {
         if ((ns >> 32) == 0) [[likely]]
             return multiply_high_short(static_cast<uint32_t>(ns), kTicksPerNsScaled);
         return multiply_high(ns, kTicksPerNsScaled);
+#endif
+    }
+    // The same for a time below 2^32 ns (4.3 s; the delays restart the count every few hundred
+    // microseconds), whose ticks fit in 32 bits: on a 32-bit build, two multiplies rather than
+    // four and no 64-bit subtraction after them.
+    static uint32_t short_scaled_ticks(uint32_t ns) {
+#ifdef __SIZEOF_INT128__
+        return static_cast<uint32_t>(scaled_ticks(ns));
+#else
+        return static_cast<uint32_t>(multiply_high_short(ns, kTicksPerNsScaled));
 #endif
     }
     // Split so that the product never leaves 64 bits, however long the board has run.
@@ -169,11 +179,13 @@ class IntervalTimer final : public PortDevice {
     // The same half while the half periods are placed, else 0: quick_origin_ is the ticks
     // since start_ns_ at which the current half period began, and quick_second_half_ says
     // whether it is the second of its period (the output low). A count that starts places them
-    // at 0; a reading that finds the counter more than a period on places them again.
+    // at 0; a reading that finds the counter more than a period on places them again. They are
+    // used, and placed, only while the time since the count began is below 2^32 ns, so the
+    // ticks since then fit in 32 bits.
     mutable uint32_t quick_half_ = 0;
-    mutable uint64_t quick_origin_ = 0;
+    mutable uint32_t quick_origin_ = 0;
     mutable bool quick_second_half_ = false;
-    void place_half_periods(uint32_t half, uint64_t origin, bool second_half) const {
+    void place_half_periods(uint32_t half, uint32_t origin, bool second_half) const {
         quick_half_ = half;
         quick_origin_ = origin;
         quick_second_half_ = second_half;

@@ -184,7 +184,8 @@ TEST(BoardFastPaths, TimerCounterFollowsTheCountFromTheLoad) {
         b.out(0x42, 8, c.reload & 0xFF);
         const uint64_t loaded_ns = b.now_ns();  // the count starts with the high byte
         b.out(0x42, 8, c.reload >> 8);
-        // Steps short, just under, at and over one reload period, and far beyond.
+        // Steps short, just under, at and over one reload period, and far beyond: the count
+        // runs past 2^32 ns and 2^35 ns since the load.
         const uint64_t period = c.command == 0xB6 ? c.reload / 2 : c.reload;
         auto ns = [](uint64_t ticks) {
             return ticks * 1000000000 / board::IntervalTimer::kInputHz;
@@ -200,7 +201,8 @@ TEST(BoardFastPaths, TimerCounterFollowsTheCountFromTheLoad) {
                                      ns(2 * period - 1),
                                      ns(period - 1),
                                      5000000000,
-                                     11000};
+                                     11000,
+                                     40000000000};
         for (int round = 0; round < 3; ++round)
             for (uint64_t step : steps_ns) {
                 b.advance_ns(step);
