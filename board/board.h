@@ -110,9 +110,13 @@ class Board {
     uint64_t now_ns() const { return now_ns_; }
     // The clock itself, for a device that reads it on every access.
     const uint64_t& clock() const { return now_ns_; }
-    void advance_ns(uint64_t ns) { now_ns_ += ns; }
+    void advance_ns(uint64_t ns) {
+        now_ns_ += ns;
+        advanced_ns_ += ns;
+    }
     uint32_t bus_ns() const { return options_.bus_ns; }
-    uint64_t port_accesses() const { return port_accesses_; }
+    // Every access moves the clock by the bus time, so the count follows from the clock.
+    uint64_t port_accesses() const { return (now_ns_ - advanced_ns_) / options_.bus_ns; }
     // One register write of the board's own firmware (the miniport's mode set): it takes the
     // time of a bus access and counts as one, but it is not the library's and is not traced.
     void count_firmware_access() { count_access(); }
@@ -155,10 +159,7 @@ class Board {
         PortDevice* device = port < kPorts ? ports_[port] : nullptr;
         if (device != nullptr) device->out(port, bits, value & bus_mask(bits));
     }
-    void count_access() {
-        ++port_accesses_;
-        now_ns_ += options_.bus_ns;
-    }
+    void count_access() { now_ns_ += options_.bus_ns; }
 
     // The access logged at the time it starts: a read once the device has answered, a write
     // before the device takes it.
@@ -169,9 +170,8 @@ class Board {
     BoardOptions options_;
     uint64_t now_ns_ = 0;
     Trace trace_;
-    // Apart from the clock: side by side, the compiler adds the two as one vector, which takes
-    // more instructions than two additions.
-    uint64_t port_accesses_ = 0;
+    // The virtual time that passed other than in bus accesses.
+    uint64_t advanced_ns_ = 0;
     std::array<PortDevice*, kPorts> ports_{};
 
     // The two devices that the platform functions reach directly are held in the board, not
