@@ -58,6 +58,51 @@ struct PlainBoard {
     return board.latches[slot];
 }
 
+// The same call in the platform functions' form: the port, the direction and the value as its
+// arguments, the state reached through a global as theirs reach the attached board, and their
+// calling convention (noipa): a 32-bit build passes the platform functions' arguments on the
+// stack, where GCC passes PlainAccess's, a function local to this file, in registers. The
+// switch is PlainAccess's again, so that PlainAccess stays the code it was measured as.
+PlainBoard* platform_board = nullptr;
+[[gnu::noinline, gnu::noipa]] uint32_t PlatformAccess(uint16_t port, bool write, uint32_t value) {
+    PlainBoard& board = *platform_board;
+    board.now_ns += 1000;
+    unsigned slot;
+    switch (port) {
+        case 0x42:
+            slot = 0;
+            break;
+        case 0x43:
+            slot = 1;
+            break;
+        case 0x61:
+            slot = 2;
+            break;
+        case 0x3C4:
+        case 0x3C5:
+            slot = 3;
+            break;
+        case 0x3C8:
+        case 0x3C9:
+            slot = 4;
+            break;
+        case 0x3D4:
+            slot = 5;
+            break;
+        case 0x3D5:
+            slot = 6;
+            break;
+        default:
+            slot = 7;
+            break;
+    }
+    if (write) {
+        board.latches[slot] = value;
+        return 0;
+    }
+    return board.latches[slot];
+}
+
 void ReplayFloor(benchmark::State& state) {
     // The mode sets of SetMode/0 and /1.
     const bench_support::ModeSetCase& c = bench_support::kModeSets[state.range(0)];
@@ -90,5 +135,40 @@ void ReplayFloor(benchmark::State& state) {
                                                   Counter::kIsRate | Counter::kInvert);
 }
 BENCHMARK(ReplayFloor)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+// The same replay through PlatformAccess.
+void ReplayFloorPlatformCalls(benchmark::State& state) {
+    const bench_support::ModeSetCase& c = bench_support::kModeSets[state.range(0)];
+    state.SetLabel(c.label);
+    board::BoardOptions options;
+    options.monitor = c.monitor;
+    bench_support::InitialisedBoard b(options);
+    ModeRequest request = c.request;
+    b.Call(RuziruSetMode, 0, &request);
+    b.board().trace().set_recording(true);
+    request = c.request;
+    if (b.Call(RuziruSetMode, 0, &request) < 0) {
+        state.SkipWithError("SetMode failed");
+        return;
+    }
+    b.board().trace().set_recording(false);
+    const std::vector<board::PortAccess> accesses = b.board().trace().recorded();
+
+    PlainBoard plain;
+    platform_board = &plain;
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        for (const board::PortAccess& access : accesses)
+            sum += PlatformAccess(access.port, access.write, access.value);
+        benchmark::DoNotOptimize(sum);
+    }
+    platform_board = nullptr;
+    const auto count = static_cast<double>(accesses.size());
+    using benchmark::Counter;
+    state.counters["port_accesses"] = count;
+    state.counters["host_s_per_access"] = Counter(count * static_cast<double>(state.iterations()),
+                                                  Counter::kIsRate | Counter::kInvert);
+}
+BENCHMARK(ReplayFloorPlatformCalls)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
