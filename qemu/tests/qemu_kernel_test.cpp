@@ -539,30 +539,36 @@ struct EditDoesNotApply : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Whose clock must see the edit by itself, from the time stamps (clock_check.h), besides any
+// other check that does.
+enum ClockSees : uint8_t { kNoClock = 0, kQemuClock = 1, kBochsClock = 2, kBothClocks = 3 };
+
 struct Edit {
     const char* name;
     bool qemu, bochs, board;  // on whose trace the edit is made
     void (*apply)(Accesses&);
+    ClockSees clock = kNoClock;
 };
 
 const Edit kEdits[] = {
     {"TimerCountOneHigher", true, true, true,
-     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 1); }},
+     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 1); }, kBothClocks},
     // The delay's last count: on QEMU the library would have polled once more; on Bochs a
     // count its clock gives at another moment, but not at the one logged with it.
     {"TimerCountTwoHigherAtTheEnd", true, true, false,
-     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 2); }},
+     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 2); }, kBothClocks},
     // Bochs's delays read two counts, one of two neighbouring steps apart: a change of two is
     // seen where it leaves them (between them, a count two higher is one its clock gives too).
     {"TimerCountTwoHigherInTheSlowestDelay", false, true, false,
-     [](Accesses& a) { AddToCount(a, SlowestDelayCounts(a).at(1), 2); }},
+     [](Accesses& a) { AddToCount(a, SlowestDelayCounts(a).at(1), 2); }, kBochsClock},
     {"TimerCountTwoHigherMidDelay", true, false, false,
-     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).at(4), 2); }},
+     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).at(4), 2); }, kQemuClock},
     {"LatchedCountOfZero", true, true, false,
      [](Accesses& a) {
          const size_t last = FirstDelayCounts(a).back();
          AddToCount(a, last, -static_cast<int32_t>(Count(a, last)));
-     }},
+     },
+     kBothClocks},
     {"DelayPollsDoubled", true, true, false,
      [](Accesses& a) {
          Accesses out;
@@ -575,12 +581,14 @@ const Edit kEdits[] = {
                             a.begin() + static_cast<std::ptrdiff_t>(i + 1));
          }
          a = std::move(out);
-     }},
+     },
+     kBothClocks},
     {"OutputBitFlipped", true, true, true,
      [](Accesses& a) {
          for (auto& x : a)
              if (x.port == 0x61 && !x.write) x.value ^= 0x20;
-     }},
+     },
+     kBochsClock},
     // A read in the middle of the wait (the first of QEMU's two) shows the active display.
     {"WaitReadAlreadyActive", true, true, false,
      [](Accesses& a) {
@@ -590,7 +598,8 @@ const Edit kEdits[] = {
              ++last;
          if (last == first) throw EditDoesNotApply("a wait of one read has no middle");
          a.at(first + (last - first) / 2).value &= ~1u;
-     }},
+     },
+     kBochsClock},
     {"WaitFiftyPollsLonger", true, true, false,
      [](Accesses& a) {
          // The wait's last read, the one that met its exit, made 50 times more.
@@ -598,7 +607,8 @@ const Edit kEdits[] = {
          while (a.at(last + 1).port == 0x3DA && !a[last + 1].write)
              ++last;
          a.insert(a.begin() + static_cast<std::ptrdiff_t>(last), 50, a[last]);
-     }},
+     },
+     kBothClocks},
     // 50 more reads of the blanking state at the wait's start, each a poll's instructions
     // after the one before, and everything after them as much later: a display blanked longer
     // reads so, but QEMU's status flips at every read and Bochs's clock is not blanking then.
@@ -615,7 +625,8 @@ const Edit kEdits[] = {
          for (uint64_t k = 0; k < reads.size(); ++k)
              if (start) reads[k].time = *start + k * poll;
          a.insert(a.begin() + static_cast<std::ptrdiff_t>(first), reads.begin(), reads.end());
-     }},
+     },
+     kBochsClock},
     {"ExtraWriteOutsideTheVga", true, true, false,
      [](Accesses& a) {
          const size_t at = Port(a, 5, 0x3D4, true);
@@ -655,7 +666,8 @@ const Edit kEdits[] = {
      [](Accesses& a) {
          const size_t at = Port(a, 2, 0x3D5, false);
          a.insert(a.begin() + static_cast<std::ptrdiff_t>(at) + 1, a.at(at));
-     }},
+     },
+     kBothClocks},
     {"MissingWrite", true, true, false,
      [](Accesses& a) {
          a.erase(a.begin() + static_cast<std::ptrdiff_t>(Port(a, 2, 0x3D5, true)));
@@ -712,6 +724,12 @@ TEST(Machines, EditedTracesAreReported) {
                     !ruziru_qemu::StatusModelBreak(comparison, run.machine).empty() ||
                     !ruziru_qemu::ClockModelBreak(comparison, run.machine).empty();
                 EXPECT_TRUE(located) << report.text;
+                const ClockSees clock =
+                    run.machine == ruziru_qemu::Machine::Qemu ? kQemuClock : kBochsClock;
+                if (!on_board && (edit.clock & clock) != 0) {
+                    EXPECT_NE(ruziru_qemu::ClockModelBreak(comparison, run.machine), "")
+                        << "the clock does not see it";
+                }
             }
         }
     }
