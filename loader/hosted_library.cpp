@@ -36,11 +36,15 @@ class AttachedBoard final : public PortBus {
     // Inlined into the functions patched sites call, as the platform functions are for the
     // built-in library.
     [[gnu::always_inline]] uint32_t In(uint16_t port, unsigned bits) override {
+        if (board::Board* board = board::Board::attached_untraced()) [[likely]]
+            return board->untraced_in(port, bits);
         board::Board* board = board::Board::attached();
-        return board != nullptr ? board->in(port, bits) : PortMask(bits);
+        return board != nullptr ? board->in_any_way(port, bits) : PortMask(bits);
     }
     [[gnu::always_inline]] void Out(uint16_t port, unsigned bits, uint32_t value) override {
-        if (board::Board* board = board::Board::attached()) board->out(port, bits, value);
+        if (board::Board* board = board::Board::attached_untraced()) [[likely]]
+            return board->untraced_out(port, bits, value);
+        if (board::Board* board = board::Board::attached()) board->out_any_way(port, bits, value);
     }
     const PatchedAccessTable& patched_access() const override {
         return PatchedAccessFor<AttachedBoard>();

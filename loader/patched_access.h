@@ -1,7 +1,7 @@
-// What a patched port site calls: one function for each direction and width, made for one bus
-// type. Made for a final bus type, the calls to In and Out need no virtual call and are inlined
-// into the function the thunk calls; made for PortBus itself, they are virtual. The thunk puts
-// the value in EAX, the port in EDX and the bus in ECX, and takes the new EAX back: the 32-bit
+// What a patched port site or function calls: one function for each direction and width, made
+// for one bus type. Made for a final bus type, the calls to In and Out need no virtual call and are
+// inlined into the function the thunk calls; made for PortBus itself, they are virtual. The thunk
+// puts the value in EAX, the port in EDX and the bus in ECX, and takes the new EAX back: the 32-bit
 // build passes them in those registers (regparm 3). An `in` changes only the low `bits` of EAX,
 // as the instruction does.
 #pragma once
@@ -46,6 +46,27 @@ LOADER_PATCHED_ACCESS uint32_t PatchedAccess(uint32_t eax, uint32_t edx, PortBus
     AbandonPatchedAccess();
 }
 
+// What a whole function's thunk calls (loader/port_function.h): the access alone, its result in
+// EAX as a function returns it (a value read, zero-extended; nothing for a write). The thunk
+// counts the call's progress itself.
+template <typename Bus, bool kInput, unsigned kBits>
+LOADER_PATCHED_ACCESS uint32_t FunctionAccess(uint32_t eax, uint32_t edx, PortBus* bus) {
+    constexpr uint32_t kMask = PortMask(kBits);
+    try {
+        Bus& on = static_cast<Bus&>(*bus);
+        const auto port = static_cast<uint16_t>(edx);
+        if constexpr (kInput) {
+            return on.In(port, kBits) & kMask;
+        } else {
+            on.Out(port, kBits, eax & kMask);
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        NotePatchedAccessFailure(e);
+    }
+    AbandonPatchedAccess();
+}
+
 template <typename Bus>
 const PatchedAccessTable& PatchedAccessFor() {
     auto address = [](auto function) { return reinterpret_cast<uintptr_t>(function); };
@@ -54,6 +75,10 @@ const PatchedAccessTable& PatchedAccessFor() {
          address(&PatchedAccess<Bus, true, 32>)},
         {address(&PatchedAccess<Bus, false, 8>), address(&PatchedAccess<Bus, false, 16>),
          address(&PatchedAccess<Bus, false, 32>)},
+        {address(&FunctionAccess<Bus, true, 8>), address(&FunctionAccess<Bus, true, 16>),
+         address(&FunctionAccess<Bus, true, 32>)},
+        {address(&FunctionAccess<Bus, false, 8>), address(&FunctionAccess<Bus, false, 16>),
+         address(&FunctionAccess<Bus, false, 32>)},
     };
     return table;
 }

@@ -6,10 +6,13 @@
 
 namespace loader {
 
-// The functions a patched site calls for one bus, by direction and then width (8, 16, 32).
+// The functions a patched site calls for one bus, by direction and then width (8, 16, 32), and
+// those a patched whole function calls.
 struct PatchedAccessTable {
     uintptr_t in[3];
     uintptr_t out[3];
+    uintptr_t function_in[3];
+    uintptr_t function_out[3];
 };
 
 class PortBus {

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "loader/call_guard.h"
+#include "loader/call_watchdog.h"
 #include "loader/patched_access.h"
+#include "loader/port_function.h"
 #include "loader/port_trap.h"
 
 namespace loader {
@@ -70,9 +72,9 @@ void AbandonPatchedAccess() {
     PortTrap::Abandon(g_failure);
 }
 
-bool PatchableSite(const uint8_t* code, size_t room, PortSite& site) {
+bool PortSiteAt(const uint8_t* code, size_t room, PortSite& site) {
     if (!DecodePortInstruction(code, room, site.instruction)) return false;
-    size_t at = site.instruction.length;
+    const size_t at = site.instruction.length;
     if (at < room && code[at] == kReturn) {
         site.return_bytes = 0;
         site.return_length = 1;
@@ -82,7 +84,12 @@ bool PatchableSite(const uint8_t* code, size_t room, PortSite& site) {
     } else {
         return false;
     }
-    at += site.return_length;
+    return true;
+}
+
+bool PatchableSite(const uint8_t* code, size_t room, PortSite& site) {
+    if (!PortSiteAt(code, room, site)) return false;
+    size_t at = site.instruction.length + site.return_length;
     while (at < kJumpLength) {
         const unsigned padding = PaddingAt(code + at, room - at);
         if (padding == 0) return false;
@@ -101,7 +108,8 @@ bool PatchableSite(const uint8_t* code, size_t room, PortSite& site) {
 namespace loader {
 
 struct PortPatcher::PatchedSite {
-    uintptr_t at;
+    uintptr_t at;           // where the jump is: the site, or the whole function's entry
+    unsigned loads_length;  // a whole function's argument loads; 0 for a site
     PortSite form;
 };
 
@@ -109,9 +117,24 @@ namespace {
 
 constexpr size_t kThunkSize = 128;
 
-uintptr_t AccessFor(const PatchedAccessTable& table, const PortInstruction& p) {
-    const unsigned width = p.bits == 8 ? 0 : p.bits == 16 ? 1 : 2;
-    return p.input ? table.in[width] : table.out[width];
+// The image's stack pointer while a thunk runs the host's code. One word is enough: a port
+// access makes no other while it runs.
+uint32_t g_image_stack = 0;
+
+uint32_t Address(const void* p) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+unsigned Width(const PortInstruction& p) {
+    return p.bits == 8 ? 0 : p.bits == 16 ? 1 : 2;
+}
+
+uintptr_t SiteAccessFor(const PatchedAccessTable& table, const PortInstruction& p) {
+    return p.input ? table.in[Width(p)] : table.out[Width(p)];
+}
+
+uintptr_t FunctionAccessFor(const PatchedAccessTable& table, const PortInstruction& p) {
+    return p.input ? table.function_in[Width(p)] : table.function_out[Width(p)];
 }
 
 void Put(uint8_t*& out, std::initializer_list<uint8_t> bytes) {
@@ -128,39 +151,82 @@ uint32_t Relative(const uint8_t* after, uintptr_t target) {
     return static_cast<uint32_t>(target - reinterpret_cast<uintptr_t>(after));
 }
 
+void PutReturn(uint8_t*& out, const PortSite& form) {
+    if (form.return_length == 1) {
+        *out++ = kReturn;
+    } else {
+        *out++ = kReturnImmediate;
+        *out++ = static_cast<uint8_t>(form.return_bytes);
+        *out++ = static_cast<uint8_t>(form.return_bytes >> 8);
+    }
+}
+
 // The image runs on a stack of a kernel thread's size, 4-byte aligned only; the C++ code runs on
-// the host's stack, 16-byte aligned (loader/call_guard.h): the thunk keeps ECX and EDX, clears
-// the direction flag for the C++ code, switches to the host's stack under EBP and calls the
-// bus's access with the bus in ECX and, for an instruction with an immediate port, the port in
-// EDX.
-// cld; push ecx; push edx; [mov edx,port]; push ebp; mov ebp,esp; mov esp,[host stack];
-// mov ecx,bus; call access; mov esp,ebp; pop ebp; pop edx; pop ecx; ret or ret imm16.
+// the host's stack, 16-byte aligned (loader/call_guard.h). The thunks put nothing on the image's
+// stack, so that the stack a call reports is the DLL's own. A site's thunk keeps ECX and EDX,
+// as the port instruction it stands for does: it clears the direction flag for the C++ code,
+// switches to the host's stack, keeps the two there, and calls the bus's access with the bus in
+// ECX and, for an instruction with an immediate port, the port in EDX.
+// cld; mov [image stack],esp; mov esp,[host stack]; push ecx; push edx; sub esp,8;
+// [mov edx,port]; mov ecx,bus; call access; add esp,8; pop edx; pop ecx; mov esp,[image stack];
+// ret or ret imm16.
 // The flags are not kept: every patched site ends its function (in/out, then ret), and under
 // the i386 calling convention a caller keeps nothing in the flags across a call and finds the
 // direction flag clear after it, as the thunk leaves it.
-void WriteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bus,
-                const PatchedAccessTable& access) {
+void WriteSiteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bus,
+                    const PatchedAccessTable& access) {
     const PortInstruction& p = site.form.instruction;
     uint8_t* out = code;
-    Put(out, {0xFC, 0x51, 0x52});
+    Put(out, {0xFC, 0x89, 0x25});
+    Put32(out, Address(&g_image_stack));
+    Put(out, {0x8B, 0x25});
+    Put32(out, Address(HostStackSlot()));
+    Put(out, {0x51, 0x52, 0x83, 0xEC, 0x08});  // push ecx; push edx; sub esp,8
     if (!p.port_in_dx) {
         *out++ = 0xBA;
         Put32(out, p.immediate_port);
     }
-    Put(out, {0x55, 0x89, 0xE5, 0x8B, 0x25});
-    Put32(out, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostStackSlot())));
     *out++ = 0xB9;
-    Put32(out, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&bus)));
+    Put32(out, Address(&bus));
     *out++ = 0xE8;
-    Put32(out, Relative(out + 4, AccessFor(access, p)));
-    Put(out, {0x89, 0xEC, 0x5D, 0x5A, 0x59});  // mov esp,ebp; pop ebp; pop edx; pop ecx
-    if (site.form.return_length == 1) {
-        *out++ = kReturn;
-    } else {
-        *out++ = kReturnImmediate;
-        *out++ = static_cast<uint8_t>(site.form.return_bytes);
-        *out++ = static_cast<uint8_t>(site.form.return_bytes >> 8);
+    Put32(out, Relative(out + 4, SiteAccessFor(access, p)));
+    Put(out, {0x83, 0xC4, 0x08, 0x5A, 0x59, 0x8B, 0x25});  // add esp,8; pop edx; pop ecx; mov esp,
+    Put32(out, Address(&g_image_stack));
+    PutReturn(out, site.form);
+}
+
+// A whole function's thunk: the function's own argument loads (they read the caller's stack,
+// which the jump left as it was), then the access on the host's stack, keeping only what a
+// function keeps for its caller. The host's code leaves EBX, ESI, EDI and EBP as it found them.
+// The call's progress (loader/call_watchdog.h) is counted here, in one instruction: only this
+// thread writes it.
+// <loads>; mov [image stack],esp; mov esp,[host stack]; cld; add dword [progress],1;
+// [mov edx,port]; mov ecx,bus; call access; mov esp,[image stack]; ret or ret imm16.
+void WriteFunctionThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bus,
+                        const PatchedAccessTable& access) {
+    const PortInstruction& p = site.form.instruction;
+    uint8_t* out = code;
+    std::memcpy(out, reinterpret_cast<const void*>(site.at), site.loads_length);
+    out += site.loads_length;
+    Put(out, {0x89, 0x25});
+    Put32(out, Address(&g_image_stack));
+    Put(out, {0x8B, 0x25});
+    Put32(out, Address(HostStackSlot()));
+    *out++ = 0xFC;
+    Put(out, {0x83, 0x05});
+    Put32(out, Address(&g_call_progress));
+    *out++ = 1;
+    if (!p.port_in_dx) {
+        *out++ = 0xBA;
+        Put32(out, p.immediate_port);
     }
+    *out++ = 0xB9;
+    Put32(out, Address(&bus));
+    *out++ = 0xE8;
+    Put32(out, Relative(out + 4, FunctionAccessFor(access, p)));
+    Put(out, {0x8B, 0x25});
+    Put32(out, Address(&g_image_stack));
+    PutReturn(out, site.form);
 }
 
 size_t PageSize() {
@@ -190,35 +256,64 @@ uintptr_t PortPatcher::site(size_t i) const {
     return sites_[i].at;
 }
 
-bool PortPatcher::Patch(uintptr_t at, const CodeRegion& region) {
-    if (count_ == capacity_ || at < region.begin || at >= region.end) return false;
+// The entry of a whole function whose port instruction is at `at`: a landing of the image's
+// branches (where its callers come in), with none inside the bytes the jump covers after it.
+bool PortPatcher::FindFunction(uintptr_t at, const CodeRegion& region, PatchedSite& site) const {
+    const uintptr_t lowest =
+        at - region.begin > kMaxArgumentLoadsLength ? at - kMaxArgumentLoadsLength : region.begin;
+    for (uintptr_t entry = lowest; entry < at; ++entry) {
+        const auto rva = static_cast<uint32_t>(entry - image_base_);
+        if (!landings_.AnyIn(rva, rva + 1) || landings_.AnyIn(rva + 1, rva + kJumpLength)) continue;
+        PortFunction function;
+        if (!PatchablePortFunction(reinterpret_cast<const uint8_t*>(entry), region.end - entry,
+                                   function) ||
+            entry + function.loads_length != at)
+            continue;
+        site.at = entry;
+        site.loads_length = function.loads_length;
+        site.form = function.site;
+        return true;
+    }
+    return false;
+}
+
+PortPatcher::Patched PortPatcher::Patch(uintptr_t at, const CodeRegion& region) {
+    if (count_ == capacity_ || at < region.begin || at >= region.end) return Patched::kNothing;
     PatchedSite& site = sites_[count_];
-    if (!PatchableSite(reinterpret_cast<const uint8_t*>(at), region.end - at, site.form))
-        return false;
-    // A branch to the site's first byte reaches the jump; one to any later byte would land
-    // inside it.
-    const auto rva = static_cast<uint32_t>(at - image_base_);
-    if (landings_.AnyIn(rva + 1, rva + kJumpLength)) return false;
-    site.at = at;
+    Patched patched = Patched::kFunction;
+    if (!FindFunction(at, region, site)) {
+        if (!PatchableSite(reinterpret_cast<const uint8_t*>(at), region.end - at, site.form))
+            return Patched::kNothing;
+        // A branch to the site's first byte reaches the jump; one to any later byte would land
+        // inside it.
+        const auto rva = static_cast<uint32_t>(at - image_base_);
+        if (landings_.AnyIn(rva + 1, rva + kJumpLength)) return Patched::kNothing;
+        site.at = at;
+        site.loads_length = 0;
+        patched = Patched::kSite;
+    }
     uint8_t* code = page_ + count_ * kThunkSize;
     const size_t page = PageSize();
-    if (mprotect(page_, page, PROT_READ | PROT_WRITE) != 0) return false;
-    WriteThunk(code, site, bus_, access_);
-    if (mprotect(page_, page, PROT_READ | PROT_EXEC) != 0) return false;
+    if (mprotect(page_, page, PROT_READ | PROT_WRITE) != 0) return Patched::kNothing;
+    if (patched == Patched::kFunction)
+        WriteFunctionThunk(code, site, bus_, access_);
+    else
+        WriteSiteThunk(code, site, bus_, access_);
+    if (mprotect(page_, page, PROT_READ | PROT_EXEC) != 0) return Patched::kNothing;
 
-    // The site's pages writable, not executable, for the five bytes; then as they were.
-    const uintptr_t first = at & ~(page - 1);
-    const uintptr_t last = (at + kJumpLength + page - 1) & ~(page - 1);
+    // The jump's pages writable, not executable, for the five bytes; then as they were.
+    const uintptr_t first = site.at & ~(page - 1);
+    const uintptr_t last = (site.at + kJumpLength + page - 1) & ~(page - 1);
     auto* pages = reinterpret_cast<void*>(first);
-    if (mprotect(pages, last - first, PROT_READ | PROT_WRITE) != 0) return false;
+    if (mprotect(pages, last - first, PROT_READ | PROT_WRITE) != 0) return Patched::kNothing;
     uint8_t jump[kJumpLength] = {0xE9};
-    const uint32_t rel = Relative(reinterpret_cast<const uint8_t*>(at + kJumpLength),
+    const uint32_t rel = Relative(reinterpret_cast<const uint8_t*>(site.at + kJumpLength),
                                   reinterpret_cast<uintptr_t>(code));
     std::memcpy(jump + 1, &rel, 4);
-    std::memcpy(reinterpret_cast<void*>(at), jump, kJumpLength);
-    if (mprotect(pages, last - first, region.protection) != 0) return false;
+    std::memcpy(reinterpret_cast<void*>(site.at), jump, kJumpLength);
+    if (mprotect(pages, last - first, region.protection) != 0) return Patched::kNothing;
     ++count_;
-    return true;
+    return patched;
 }
 
 }  // namespace loader
@@ -237,8 +332,8 @@ PortPatcher::~PortPatcher() = default;
 uintptr_t PortPatcher::site(size_t) const {
     return 0;
 }
-bool PortPatcher::Patch(uintptr_t, const CodeRegion&) {
-    return false;
+PortPatcher::Patched PortPatcher::Patch(uintptr_t, const CodeRegion&) {
+    return Patched::kNothing;
 }
 
 }  // namespace loader

@@ -1,8 +1,11 @@
-// The port sites of a hosted DLL, rewritten so that an access needs no fault. A site the loader
-// knows is a port instruction followed by `ret` (or `ret imm16`) and the padding up to the next
-// function, five bytes or more in all: a `jmp rel32` to a thunk fits over it and no code jumps
-// into what it covers. The thunk keeps the flags, ECX and EDX, carries the access out on the
-// bus and runs the displaced `ret`. Any other site stays with the trap.
+// The port sites of a hosted DLL, rewritten so that an access needs no fault. A whole port
+// function (loader/port_function.h) whose entry the image's calls reach gets a `jmp rel32` to a
+// thunk over its entry: the thunk runs its argument loads and makes the access as a call
+// would. Otherwise a site the loader knows is a port instruction followed by `ret` (or
+// `ret imm16`) and the padding up to the next function, five bytes or more in all: the jump fits
+// over it, and its thunk keeps ECX and EDX, carries the access out on the bus and runs the
+// displaced `ret`. Either way no code jumps into what the jump covers. Any other site stays
+// with the trap.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,9 @@ struct PortSite {
     uint16_t return_bytes = 0;
     unsigned return_length = 0;  // 1 or 3
 };
+
+// Whether the code at `code` (room bytes readable) is a port instruction and a return.
+bool PortSiteAt(const uint8_t* code, size_t room, PortSite& site);
 
 // Whether the code at `code` (room bytes of executable code from there) is a site of a form
 // the loader patches: the port instruction, the return, and whole padding instructions up to
@@ -46,19 +52,27 @@ class PortPatcher {
     PortPatcher(const PortPatcher&) = delete;
     PortPatcher& operator=(const PortPatcher&) = delete;
 
-    // Rewrites the site at `at`, inside `region`, to jump to a new thunk. False, and nothing
-    // changed, when the site has no patchable form, a branch lands inside the bytes the jump
-    // would cover (after the site's first byte), or no thunk is left. Safe in a signal
-    // handler: it allocates nothing and makes only system calls.
-    bool Patch(uintptr_t at, const CodeRegion& region);
+    // What Patch did with a port instruction: nothing; rewrote its site, which runs again as
+    // the jump; or rewrote the whole function's entry, so that only later calls take the
+    // thunk and the access that faulted is the trap's to make, the code going on after it.
+    enum class Patched { kNothing, kSite, kFunction };
+
+    // Rewrites the port instruction at `at`, inside `region`, to reach a new thunk: its whole
+    // function when it is one, else its site. kNothing, and nothing changed, when neither has
+    // a patchable form, a branch lands inside the bytes the jump would cover (after its first
+    // byte), or no thunk is left. Safe in a signal handler: it allocates nothing and makes only
+    // system calls.
+    Patched Patch(uintptr_t at, const CodeRegion& region);
 
     size_t patched() const { return count_; }
-    // The start of patched site i in the image's memory.
+    // Where patched site i jumps from in the image's memory: the site, or its function's entry.
     uintptr_t site(size_t i) const;
 
     struct PatchedSite;  // where a site is, and its form
 
   private:
+    bool FindFunction(uintptr_t at, const CodeRegion& region, PatchedSite& site) const;
+
     PortBus& bus_;
     const PatchedAccessTable access_;  // taken from the bus here, not in the signal handler
     const uintptr_t image_base_;

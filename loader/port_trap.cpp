@@ -128,8 +128,10 @@ __attribute__((force_align_arg_pointer, no_stack_protector)) void OnFault(int si
         DecodePortInstruction(reinterpret_cast<const uint8_t*>(at), code->end - at, p)) {
         ++g_trapped;
         NoteCallProgress();
-        // A patched site runs again as its jump, and the thunk makes the access.
-        if (g_patcher != nullptr && g_patcher->Patch(at, *code)) return;
+        // A patched site runs again as its jump, and the thunk makes the access; a patched
+        // function's entry is behind, so this access is made here like a trapped one.
+        if (g_patcher != nullptr && g_patcher->Patch(at, *code) == PortPatcher::Patched::kSite)
+            return;
         bool failed = false;
         try {
             Perform(p, context->uc_mcontext);

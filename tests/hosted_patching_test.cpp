@@ -107,6 +107,67 @@ TEST(HostedPatching, AfterTheFirstCallsNoAccessTraps) {
     EXPECT_TRUE(trapped.dll->patched_sites().empty());
 }
 
+// The thunks run the tool's code on the tool's stack and put nothing on the DLL's: the stack a
+// call reports is the DLL's own, patched or trapped (the trap's handler runs on a stack of its
+// own), for the initialisation and for a TV mode set.
+TEST(HostedPatching, TheStackACallUsedIsTheDllsOwnWhicheverWay) {
+    SKIP_WITHOUT_DLL();
+    size_t deepest[2][2] = {};
+    for (auto sites : {HostedLibrary::PortSites::kPatched, HostedLibrary::PortSites::kTrapped}) {
+        const bool trapped = sites == HostedLibrary::PortSites::kTrapped;
+        HostedSession session(sites);
+        ASSERT_EQ(session.initialised, RuziruInitialised);
+        deepest[trapped][0] = session.dll->TakeDeepestStackUse();
+        ASSERT_EQ(session.SetMode(640, 480, 8, 60), 0);
+        deepest[trapped][1] = session.dll->TakeDeepestStackUse();
+    }
+    EXPECT_GT(deepest[0][0], 0u);
+    EXPECT_EQ(deepest[0][0], deepest[1][0]) << "the initialisation";
+    EXPECT_EQ(deepest[0][1], deepest[1][1]) << "a TV mode set";
+}
+
+// The probe DLL's whole port functions (tests/hosted/trap_probe.c): each faults once, on its
+// first access, and is entered through its thunk after that. The one that a jump also reaches
+// at its second load cannot jump from its entry, whose jump would cover that landing: it jumps
+// from the landing, which every way into it passes. Patched or trapped, every access reaches
+// the bus and every read answers the same.
+TEST(HostedPatching, WholePortFunctionsJumpToTheirThunkFromTheirEntry) {
+    if (!RUZIRU_32BIT) GTEST_SKIP() << "only the i386 build hosts the DLL";
+    if (std::string(RUZIRU_TRAP_PROBE).empty())
+        GTEST_SKIP() << "the probe DLL needs i686-w64-mingw32-gcc (the nt packages)";
+    constexpr uint32_t kWholeFunctions = 0x207;
+    constexpr uint32_t kReads = 0x04020305;  // the bytes written, read back
+    const loader::PeImage probe = loader::PeImage::Read(RUZIRU_TRAP_PROBE);
+    std::set<uint32_t> jumps;
+    for (const char* name : {"WholeRead8", "WholeRead16", "WholeRead32", "WholeWrite8",
+                             "WholeWrite16", "WholeWrite32"}) {
+        const loader::PeExport* entry = probe.FindExport(name);
+        ASSERT_NE(entry, nullptr) << name;
+        jumps.insert(entry->rva);
+    }
+    const loader::PeExport* reached_inside = probe.FindExport("Whole16ReachedInside");
+    ASSERT_NE(reached_inside, nullptr);
+    jumps.insert(reached_inside->rva + 4);  // its second load
+
+    for (auto sites : {HostedLibrary::PortSites::kPatched, HostedLibrary::PortSites::kTrapped}) {
+        const bool patched = sites == HostedLibrary::PortSites::kPatched;
+        SCOPED_TRACE(patched ? "patched" : "trapped");
+        board::Board board;
+        board::Board::Attachment attachment(board);
+        CountingBus bus(board);
+        auto dll = HostedLibrary::Load(RUZIRU_TRAP_PROBE, sites, &bus);
+        for (int call = 0; call < 2; ++call) {
+            EXPECT_EQ(static_cast<uint32_t>(dll->Call(nullptr, kWholeFunctions, 0x3C4, nullptr)),
+                      kReads);
+            EXPECT_EQ(bus.accesses, 8u * (call + 1));
+            EXPECT_EQ(dll->trapped_accesses(), patched ? jumps.size() : bus.accesses);
+        }
+        const std::vector<uint32_t> rewritten = dll->patched_sites();
+        EXPECT_EQ(std::set<uint32_t>(rewritten.begin(), rewritten.end()),
+                  patched ? jumps : std::set<uint32_t>{});
+    }
+}
+
 // A call that is slow only because every access is trapped is not ended by the call limit: the
 // limit counts the call's own work, not the kernel's cost of the trap (a TV mode set, about
 // 80,000 trapped accesses, takes most of a second of system time).

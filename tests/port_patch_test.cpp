@@ -9,6 +9,7 @@
 
 #include "loader/branch_landings.h"
 #include "loader/instruction_length.h"
+#include "loader/port_function.h"
 #include "loader/port_patch.h"
 
 namespace {
@@ -57,6 +58,73 @@ TEST(PortPatch, TheSitesTheLoaderKnows) {
         EXPECT_EQ(site.instruction.input, c.input);
         EXPECT_EQ(site.return_length, c.return_length);
         EXPECT_EQ(site.return_bytes, c.return_bytes);
+    }
+}
+
+struct FunctionCase {
+    const char* name;
+    std::vector<uint8_t> code;
+    bool whole;
+    unsigned loads_length = 0;
+    unsigned bits = 0;
+    bool input = false;
+    uint16_t return_bytes = 0;
+};
+
+TEST(PortPatch, TheWholeFunctionsTheLoaderKnows) {
+    const FunctionCase cases[] = {
+        // The DLL's own five.
+        {"PortRead8", {0x8B, 0x54, 0x24, 0x04, 0xEC, 0xC3}, true, 4, 8, true},
+        {"PortWrite8", {0x8B, 0x54, 0x24, 0x04, 0x8A, 0x44, 0x24, 0x08, 0xEE, 0xC3}, true, 8, 8},
+        {"PortWrite16",
+         {0x8B, 0x54, 0x24, 0x04, 0x8B, 0x44, 0x24, 0x08, 0x66, 0xEF, 0xC3},
+         true,
+         8,
+         16},
+        {"PortRead32", {0x8B, 0x54, 0x24, 0x04, 0xED, 0xC3}, true, 4, 32, true},
+        {"PortWrite32", {0x8B, 0x54, 0x24, 0x04, 0x8B, 0x44, 0x24, 0x08, 0xEF, 0xC3}, true, 8, 32},
+        // Other loads a compiler makes, stdcall's return, an immediate port.
+        {"movzx edx,word; in ax,dx; ret 4",
+         {0x0F, 0xB7, 0x54, 0x24, 0x04, 0x66, 0xED, 0xC2, 0x04, 0x00},
+         true,
+         5,
+         16,
+         true,
+         4},
+        {"value first, movzx eax,byte; out dx,al",
+         {0x0F, 0xB6, 0x44, 0x24, 0x08, 0x8B, 0x54, 0x24, 0x04, 0xEE, 0xC3},
+         true,
+         9,
+         8},
+        {"mov ax,[esp+8]; out 0x80,ax",
+         {0x66, 0x8B, 0x44, 0x24, 0x08, 0x66, 0xE7, 0x80, 0xC3},
+         true,
+         5,
+         16},
+        // Not a whole function: the site alone, or the trap.
+        {"no load", {0xEC, 0xC3, 0x90, 0x90, 0x90}, false},
+        {"a load into ECX", {0x8B, 0x4C, 0x24, 0x04, 0xEC, 0xC3}, false},
+        {"a load from the frame, not the stack", {0x8B, 0x55, 0x08, 0xEC, 0xC3}, false},
+        {"a load with an index", {0x8B, 0x54, 0x84, 0x04, 0xEC, 0xC3}, false},
+        {"three loads",
+         {0x8B, 0x54, 0x24, 0x04, 0x8B, 0x44, 0x24, 0x08, 0x8B, 0x44, 0x24, 0x08, 0xEE, 0xC3},
+         false},
+        {"a store, not a load", {0x89, 0x54, 0x24, 0x04, 0xEC, 0xC3}, false},
+        {"code between the load and the port", {0x8B, 0x54, 0x24, 0x04, 0x90, 0xEC, 0xC3}, false},
+        {"no return after the port", {0x8B, 0x54, 0x24, 0x04, 0xEC, 0x5D, 0xC3}, false},
+        {"cut by the code's end", {0x8B, 0x54, 0x24, 0x04, 0xEC}, false},
+        {"a load cut by the code's end", {0x8B, 0x54, 0x24}, false},
+    };
+    for (const FunctionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        loader::PortFunction function;
+        ASSERT_EQ(loader::PatchablePortFunction(c.code.data(), c.code.size(), function), c.whole);
+        if (!c.whole) continue;
+        EXPECT_EQ(function.loads_length, c.loads_length);
+        EXPECT_EQ(function.site.instruction.bits, c.bits);
+        EXPECT_EQ(function.site.instruction.input, c.input);
+        EXPECT_EQ(function.site.return_length, c.return_bytes != 0 ? 3u : 1u);
+        EXPECT_EQ(function.site.return_bytes, c.return_bytes);
     }
 }
 

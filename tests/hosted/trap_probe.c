@@ -23,6 +23,7 @@ enum {
     kOversizedConversion = 0x204,    /* EngMultiByteToUnicodeN into its stack, 0x7ffffffe bytes */
     kStateIntoConstant = 0x205,      /* EngDeviceIoControl writing the state into read-only data */
     kWriteValueDirectionSet = 0x206, /* a 64-byte settings write with DF set; argument: device */
+    kWholeFunctions = 0x207,         /* argument: a port, written and read at each width */
     kEnumerateModes = 10,            /* answers 2,000,000 modes */
     kFaults = 0x300,                 /* + fault */
 };
@@ -176,6 +177,46 @@ __asm__(
     ".globl _BranchIntoSite\n_BranchIntoSite:\n\tmovl 4(%esp), %edx\n\tmovl $0x12345600, %eax\n"
     "\tcall _SkippableIn\n\tret\n");
 
+/* Whole port functions of the forms a compiler makes: the arguments loaded from the stack, the
+ * port instruction, the return (cdecl, or stdcall's `ret imm16`). Whole16ReachedInside is also
+ * reached by a jump to its second load. */
+uint32_t WholeRead8(uint32_t port);
+uint32_t __stdcall WholeRead16(uint32_t port);
+uint32_t WholeRead32(uint32_t port);
+void WholeWrite8(uint32_t port, uint32_t value);
+void __stdcall WholeWrite16(uint32_t port, uint32_t value);
+void WholeWrite32(uint32_t port, uint32_t value);
+void Whole16ReachedInside(uint32_t port, uint32_t value);
+__asm__(
+    ".text\n"
+    ".globl _WholeRead8\n_WholeRead8:\n\tmovl 4(%esp), %edx\n\tinb %dx, %al\n\tret\n"
+    ".globl _WholeRead16@4\n_WholeRead16@4:\n\tmovzwl 4(%esp), %edx\n\tinw %dx, %ax\n\tret $4\n"
+    ".globl _WholeRead32\n_WholeRead32:\n\tmovl 4(%esp), %edx\n\tinl %dx, %eax\n\tret\n"
+    ".globl _WholeWrite8\n_WholeWrite8:\n\tmovl 4(%esp), %edx\n\tmovb 8(%esp), %al\n"
+    "\toutb %al, %dx\n\tret\n"
+    ".globl _WholeWrite16@8\n_WholeWrite16@8:\n\tmovl 8(%esp), %eax\n\tmovl 4(%esp), %edx\n"
+    "\toutw %ax, %dx\n\tret $8\n"
+    ".globl _WholeWrite32\n_WholeWrite32:\n\tmovl 4(%esp), %edx\n\tmovl 8(%esp), %eax\n"
+    "\toutl %eax, %dx\n\tret\n\tnop\n\tnop\n\tnop\n\tnop\n"
+    ".globl _Whole16ReachedInside\n_Whole16ReachedInside:\n\tmovl 4(%esp), %edx\n"
+    "1:\tmovl 8(%esp), %eax\n\toutw %ax, %dx\n\tret\n\tnop\n\tnop\n\tnop\n\tnop\n"
+    "_Whole16Inside:\n\tmovl 4(%esp), %edx\n\tjmp 1b\n");
+
+/* Each width written to the port and read back: the sequencer's index keeps its low bits only,
+ * so each read is the byte written. Answers the reads, a byte each. */
+static uint32_t WholeFunctions(uint32_t port) {
+    uint32_t reads = 0;
+    WholeWrite8(port, 0x05);
+    reads |= WholeRead8(port) & 0xFF;
+    WholeWrite16(port, 0x0103);
+    reads |= (WholeRead16(port) & 0xFF) << 8;
+    WholeWrite32(port, 0x00000102);
+    reads |= (WholeRead32(port) & 0xFF) << 16;
+    Whole16ReachedInside(port, 0x0004);
+    reads |= (WholeRead8(port) & 0xFF) << 24;
+    return reads;
+}
+
 static void (*const kFaultSites[])(void) = {FaultRead, FaultInvalid, FaultPrivileged, FaultDivide,
                                             FaultBreakpoint};
 
@@ -241,6 +282,7 @@ int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument,
     if (function == kOversizedConversion) return (int32_t)OversizedConversion();
     if (function == kStateIntoConstant) return (int32_t)StateIntoConstant(argument);
     if (function == kWriteValueDirectionSet) return (int32_t)WriteValueDirectionSet(argument);
+    if (function == kWholeFunctions) return (int32_t)WholeFunctions(argument);
     if (function == kEnumerateModes) return buffer == 0 ? 2000000 : 0;
     if (function >= kFaults && function < kFaults + sizeof kFaultSites / sizeof kFaultSites[0]) {
         kFaultSites[function - kFaults]();
