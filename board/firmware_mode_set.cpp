@@ -12,7 +12,6 @@
 namespace board {
 
 namespace {
-enum Word : unsigned { kWidth = 0, kBitsPerPixel = 2, kPitchPixels = 3, kPitchBytes = 5 };
 
 // One CRTC register as the firmware sets it: the bits of keep belong to other functions (line
 // compare, interrupts, memory refresh) and stay as the register holds them.
@@ -93,9 +92,10 @@ std::optional<std::array<CrtcWrite, 17>> crtc_writes(const FirmwareTiming& t) {
 
 // The line length the request grants, in bytes.
 uint32_t pitch_bytes(const ModeSetRequest& request) {
-    if (request[kPitchBytes] != 0) return request[kPitchBytes];
-    const uint32_t bytes_per_pixel = (request[kBitsPerPixel] + 7) / 8;
-    const uint32_t pixels = request[kPitchPixels] != 0 ? request[kPitchPixels] : request[kWidth];
+    if (request[kRequestPitchBytes] != 0) return request[kRequestPitchBytes];
+    const uint32_t bytes_per_pixel = (request[kRequestBitsPerPixel] + 7) / 8;
+    const uint32_t pixels =
+        request[kRequestPitchPixels] != 0 ? request[kRequestPitchPixels] : request[kRequestWidth];
     return pixels * bytes_per_pixel;
 }
 

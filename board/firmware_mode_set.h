@@ -14,6 +14,16 @@ class Board;
 
 // The eight ModeRequest words the miniport receives.
 using ModeSetRequest = std::array<uint32_t, 8>;
+// The words of a request that the firmware reads.
+enum ModeSetRequestWord : unsigned {
+    kRequestWidth = 0,
+    kRequestHeight = 1,
+    kRequestBitsPerPixel = 2,
+    kRequestPitchPixels = 3,
+    kRequestPitchBytes = 5,
+    kRequestRefresh = 6,
+    kRequestOutputFlags = 7,
+};
 
 // A timing in the figures of an X11 modeline: sync positions count from the first active pixel
 // or line, zero-based; vertical figures are the scan lines the CRTC counts (a double-scanned

@@ -15,7 +15,6 @@
 namespace board {
 
 namespace {
-enum Word : unsigned { kWidth = 0, kHeight = 1, kRefreshWord = 6, kOutputFlags = 7 };
 
 constexpr uint32_t kTvOutput = 0x2;         // OutputFlags bit 1: the mode is for the TV encoder
 constexpr uint32_t kDefaultRefresh = 60;    // a request without a rate
@@ -29,7 +28,7 @@ constexpr uint32_t kTvLargePicture = 600;
 
 // A request's frame rate in Hz: the low 8 bits of its refresh word.
 uint32_t requested_refresh(const ModeSetRequest& request) {
-    uint32_t refresh = request[kRefreshWord] & 0xFF;
+    uint32_t refresh = request[kRequestRefresh] & 0xFF;
     return refresh == 0 ? kDefaultRefresh : refresh;
 }
 
@@ -91,8 +90,8 @@ std::optional<FirmwareTiming> tv_timing(uint32_t width, uint32_t lines, uint32_t
 }  // namespace
 
 std::optional<FirmwareTiming> firmware_timing(const ModeSetRequest& request) {
-    const uint32_t width = request[kWidth];
-    const uint32_t height = request[kHeight];
+    const uint32_t width = request[kRequestWidth];
+    const uint32_t height = request[kRequestHeight];
     if (width < 8 || width > kMaxWidth || height == 0) return std::nullopt;
     // Like a VGA BIOS with its 200-line modes, the firmware scans short pictures twice, which
     // keeps the line rate where monitors and TV encoders expect it.
@@ -100,7 +99,8 @@ std::optional<FirmwareTiming> firmware_timing(const ModeSetRequest& request) {
     const uint32_t lines = double_scan ? 2 * height : height;
     if (lines > kMaxScanLines) return std::nullopt;
     const uint32_t refresh = requested_refresh(request);
-    if (request[kOutputFlags] & kTvOutput) return tv_timing(width, lines, refresh, double_scan);
+    if (request[kRequestOutputFlags] & kTvOutput)
+        return tv_timing(width, lines, refresh, double_scan);
     return cvt_timing(width, lines, refresh, double_scan);
 }
 

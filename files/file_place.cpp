@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -16,10 +15,6 @@ namespace files {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as many as the kernel follows in one path
-
-std::string ErrnoText(int error) {
-    return std::strerror(error);
-}
 
 // A path's directory part ("." when it has none) and its last name.
 std::pair<std::string, std::string> Split(const std::string& path) {

@@ -19,10 +19,6 @@ namespace {
 constexpr mode_t kPrivateMode = 0600;  // a rewrite's temporary until it has the file's mode
 constexpr mode_t kNewFileMode = 0666;  // as any new file: the kernel masks it
 
-std::string ErrnoText(int error) {
-    return std::strerror(error);
-}
-
 // Writes into a file that is not replaced (a device, a FIFO): opened as it is, never created.
 void WriteInPlace(const FilePlace& place, std::string_view bytes) {
     Descriptor fd(::openat(place.directory(), place.name().c_str(),
@@ -89,6 +85,10 @@ void CheckNoNameWasAdded(const FilePlace& place, const OldFile& old) {
 }
 
 }  // namespace
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
 
 FileError::FileError(const std::string& path, const std::string& reason, bool replaced)
     : std::runtime_error(path + ": " + reason), path_(path), reason_(reason), replaced_(replaced) {}

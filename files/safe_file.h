@@ -34,6 +34,9 @@ class FileError : public std::runtime_error {
     bool replaced_ = false;
 };
 
+// The system's text for an errno value, as a FileError's reason gives it.
+std::string ErrnoText(int error);
+
 // The directory a file is to be in does not exist (no file can be made there).
 class NoDirectory : public FileError {
   public:
