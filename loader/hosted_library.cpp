@@ -18,6 +18,7 @@
 
 #include "board/board.h"
 #include "loader/call_guard.h"
+#include "loader/direction_flag.h"
 #include "loader/engine_services.h"
 #include "loader/patched_access.h"
 #include "loader/pe_binding.h"
@@ -115,12 +116,16 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
     mprotect(base, library->size_, PROT_READ);
     std::vector<CodeRegion> code;
     std::vector<CodeSpan> code_spans;
+    bool unread_code = false;  // code the direction flag's walk cannot read or trust
     for (const PeSection& s : pe.sections) {
         const size_t length = (std::max<size_t>(s.virtual_size, 1) + page - 1) / page * page;
         const int protection = Protection(s.characteristics);
         if (mprotect(base + s.virtual_address, length, protection) != 0)
             throw std::runtime_error(path + ": " + s.label + " cannot be protected (" +
                                      std::strerror(errno) + ")");
+        if ((protection & PROT_EXEC) != 0 && s.virtual_size != 0 &&
+            ((protection & PROT_READ) == 0 || (protection & PROT_WRITE) != 0))
+            unread_code = true;
         if ((protection & PROT_EXEC) != 0 && (protection & PROT_READ) != 0 && s.virtual_size != 0) {
             code.push_back({library->base_ + s.virtual_address,
                             library->base_ + s.virtual_address + s.virtual_size, protection});
@@ -133,11 +138,15 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
     library->entry_ = library->base_ + entry_rva;
     PortBus& port_bus = bus != nullptr ? *bus : g_attached_board;
     std::unique_ptr<PortPatcher> patcher;
-    if (sites == PortSites::kPatched)
-        patcher = std::make_unique<PortPatcher>(
-            port_bus, library->base_,
-            BranchLandings(pe.image.data(), pe.image.size(), pe.image_base, code_spans,
-                           pe.relocations));
+    if (sites == PortSites::kPatched) {
+        BranchLandings landings(pe.image.data(), pe.image.size(), pe.image_base, code_spans,
+                                pe.relocations);
+        library->may_set_direction_ =
+            unread_code || CodeMaySetDirection(pe.image.data(), pe.image.size(), pe.image_base,
+                                               code_spans, pe.relocations);
+        patcher = std::make_unique<PortPatcher>(port_bus, library->base_, std::move(landings),
+                                                library->may_set_direction_);
+    }
     library->stack_ = std::make_unique<CallStack>(stack_bytes);
     library->trap_ =
         std::make_unique<PortTrap>(library->base_, library->base_ + library->size_, std::move(code),

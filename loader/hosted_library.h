@@ -86,6 +86,9 @@ class HostedLibrary {
     // and the offsets in the image of the sites patched so far.
     uint64_t trapped_accesses() const;
     std::vector<uint32_t> patched_sites() const;
+    // Whether the image's code could set the direction flag (loader/direction_flag.h), so that
+    // its port thunks clear it; known when its sites are patched.
+    bool may_set_direction() const { return may_set_direction_; }
 
   private:
     HostedLibrary() = default;
@@ -101,6 +104,7 @@ class HostedLibrary {
     std::vector<Range> writable_;
     std::unique_ptr<CallStack> stack_;
     size_t deepest_stack_ = 0;
+    bool may_set_direction_ = true;
     std::unique_ptr<PortTrap> trap_;
     static inline const HostedLibrary* loaded_ = nullptr;
 };

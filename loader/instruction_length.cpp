@@ -109,6 +109,17 @@ bool IsPrefix(uint8_t byte) {
     return false;
 }
 
+// Where a ModRM operand's 32-bit displacement begins, from its ModRM byte (0 for none).
+unsigned Displacement32At(const uint8_t* at, size_t room, bool address16) {
+    if (address16 || room < 1) return 0;
+    const unsigned mod = at[0] >> 6, rm = at[0] & 7;
+    const unsigned sib = rm == 4 ? 1 : 0;
+    if (mod == 2) return 1 + sib;
+    if (mod != 0) return 0;
+    if (rm == 5) return 1;
+    return sib != 0 && room >= 2 && (at[1] & 7) == 5 ? 2 : 0;
+}
+
 // The bytes of a ModRM operand from its ModRM byte on: the byte, a SIB, a displacement.
 unsigned ModRmLength(const uint8_t* at, size_t room, bool address16) {
     if (room < 1) return 0;
@@ -149,20 +160,27 @@ DecodedLength DecodeLength(const uint8_t* code, size_t room) {
         ++at;
     }
     if (at >= room) return {};
+    DecodedLength d;
     uint8_t operands = kOneByte[code[at]];
+    d.opcode = code[at];
     if (code[at] == kTwoByteEscape) {
         if (++at >= room) return {};
         operands = kTwoByte[code[at]];
+        d.two_byte = true;
+        d.opcode = code[at];
         if (code[at] == 0x38 || code[at] == 0x3A) ++at;  // the opcode's third byte
     }
     if (operands == kUnknown) return {};
     ++at;
     if ((operands & kModRm) != 0) {
         if (at >= room) return {};
+        d.modrm_reg = static_cast<uint8_t>((code[at] >> 3) & 7);
         const bool test_immediate = ((code[at] >> 3) & 7) < 2;
         if ((operands & kTestGroup) != 0 && !test_immediate) operands &= kModRm;
         const unsigned length = ModRmLength(code + at, room - at, address16);
         if (length == 0) return {};
+        if (const unsigned displacement = Displacement32At(code + at, room - at, address16))
+            d.displacement32_at = static_cast<uint8_t>(at + displacement);
         at += length;
     }
     const unsigned wide = operand16 ? 2 : 4;
@@ -173,7 +191,6 @@ DecodedLength DecodeLength(const uint8_t* code, size_t room) {
     if ((operands & kAddress) != 0) immediate += address16 ? 2 : 4;
     if ((operands & kFar) != 0) immediate += wide + 2;
     if (at + immediate > room) return {};
-    DecodedLength d;
     d.length = at + immediate;
     if ((operands & kRelative) != 0) {
         d.branches = true;

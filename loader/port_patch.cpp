@@ -116,6 +116,7 @@ struct PortPatcher::PatchedSite {
 namespace {
 
 constexpr size_t kThunkSize = 128;
+constexpr uint8_t kClearDirection = 0xFC;  // cld
 
 // The image's stack pointer while a thunk runs the host's code. One word is enough: a port
 // access makes no other while it runs.
@@ -163,21 +164,23 @@ void PutReturn(uint8_t*& out, const PortSite& form) {
 
 // The image runs on a stack of a kernel thread's size, 4-byte aligned only; the C++ code runs on
 // the host's stack, 16-byte aligned (loader/call_guard.h). The thunks put nothing on the image's
-// stack, so that the stack a call reports is the DLL's own. A site's thunk keeps ECX and EDX,
-// as the port instruction it stands for does: it clears the direction flag for the C++ code,
-// switches to the host's stack, keeps the two there, and calls the bus's access with the bus in
-// ECX and, for an instruction with an immediate port, the port in EDX.
-// cld; mov [image stack],esp; mov esp,[host stack]; push ecx; push edx; sub esp,8;
+// stack, so that the stack a call reports is the DLL's own, and clear the direction flag for the
+// C++ code unless the image cannot set it. A site's thunk keeps ECX and EDX, as the port
+// instruction it stands for does: it switches to the host's stack, keeps the two there, and
+// calls the bus's access with the bus in ECX and, for an instruction with an immediate port, the
+// port in EDX.
+// [cld]; mov [image stack],esp; mov esp,[host stack]; push ecx; push edx; sub esp,8;
 // [mov edx,port]; mov ecx,bus; call access; add esp,8; pop edx; pop ecx; mov esp,[image stack];
 // ret or ret imm16.
 // The flags are not kept: every patched site ends its function (in/out, then ret), and under
 // the i386 calling convention a caller keeps nothing in the flags across a call and finds the
-// direction flag clear after it, as the thunk leaves it.
+// direction flag clear after it, as the thunk leaves it or found it.
 void WriteSiteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bus,
-                    const PatchedAccessTable& access) {
+                    const PatchedAccessTable& access, bool clear_direction) {
     const PortInstruction& p = site.form.instruction;
     uint8_t* out = code;
-    Put(out, {0xFC, 0x89, 0x25});
+    if (clear_direction) *out++ = kClearDirection;
+    Put(out, {0x89, 0x25});
     Put32(out, Address(&g_image_stack));
     Put(out, {0x8B, 0x25});
     Put32(out, Address(HostStackSlot()));
@@ -200,10 +203,10 @@ void WriteSiteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus
 // function keeps for its caller. The host's code leaves EBX, ESI, EDI and EBP as it found them.
 // The call's progress (loader/call_watchdog.h) is counted here, in one instruction: only this
 // thread writes it.
-// <loads>; mov [image stack],esp; mov esp,[host stack]; cld; add dword [progress],1;
+// <loads>; mov [image stack],esp; mov esp,[host stack]; [cld]; add dword [progress],1;
 // [mov edx,port]; mov ecx,bus; call access; mov esp,[image stack]; ret or ret imm16.
 void WriteFunctionThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bus,
-                        const PatchedAccessTable& access) {
+                        const PatchedAccessTable& access, bool clear_direction) {
     const PortInstruction& p = site.form.instruction;
     uint8_t* out = code;
     std::memcpy(out, reinterpret_cast<const void*>(site.at), site.loads_length);
@@ -212,7 +215,7 @@ void WriteFunctionThunk(uint8_t* code, const PortPatcher::PatchedSite& site, Por
     Put32(out, Address(&g_image_stack));
     Put(out, {0x8B, 0x25});
     Put32(out, Address(HostStackSlot()));
-    *out++ = 0xFC;
+    if (clear_direction) *out++ = kClearDirection;
     Put(out, {0x83, 0x05});
     Put32(out, Address(&g_call_progress));
     *out++ = 1;
@@ -235,11 +238,13 @@ size_t PageSize() {
 
 }  // namespace
 
-PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings)
+PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings,
+                         bool clear_direction)
     : bus_(bus),
       access_(bus.patched_access()),
       image_base_(image_base),
-      landings_(std::move(landings)) {
+      landings_(std::move(landings)),
+      clear_direction_(clear_direction) {
     void* page = mmap(nullptr, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) throw std::runtime_error("no memory for the port thunks");
     page_ = static_cast<uint8_t*>(page);
@@ -296,9 +301,9 @@ PortPatcher::Patched PortPatcher::Patch(uintptr_t at, const CodeRegion& region) 
     const size_t page = PageSize();
     if (mprotect(page_, page, PROT_READ | PROT_WRITE) != 0) return Patched::kNothing;
     if (patched == Patched::kFunction)
-        WriteFunctionThunk(code, site, bus_, access_);
+        WriteFunctionThunk(code, site, bus_, access_, clear_direction_);
     else
-        WriteSiteThunk(code, site, bus_, access_);
+        WriteSiteThunk(code, site, bus_, access_, clear_direction_);
     if (mprotect(page_, page, PROT_READ | PROT_EXEC) != 0) return Patched::kNothing;
 
     // The jump's pages writable, not executable, for the five bytes; then as they were.
@@ -324,8 +329,12 @@ namespace loader {
 
 struct PortPatcher::PatchedSite {};
 
-PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings)
-    : bus_(bus), access_{}, image_base_(image_base), landings_(std::move(landings)) {
+PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings, bool)
+    : bus_(bus),
+      access_{},
+      image_base_(image_base),
+      landings_(std::move(landings)),
+      clear_direction_(true) {
     throw std::runtime_error("port sites are patched only in the i386 build");
 }
 PortPatcher::~PortPatcher() = default;

@@ -46,8 +46,11 @@ struct CodeRegion {
 // once it is read-execute; the page goes when the patcher does. Only the i386 build has them.
 class PortPatcher {
   public:
-    // image_base: where the image is mapped; landings: its branch targets, as RVAs.
-    PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings);
+    // image_base: where the image is mapped; landings: its branch targets, as RVAs;
+    // clear_direction: whether the image's code may set the direction flag, which the thunks
+    // then clear for the tool's code (loader/direction_flag.h).
+    PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings,
+                bool clear_direction = true);
     ~PortPatcher();
     PortPatcher(const PortPatcher&) = delete;
     PortPatcher& operator=(const PortPatcher&) = delete;
@@ -77,6 +80,7 @@ class PortPatcher {
     const PatchedAccessTable access_;  // taken from the bus here, not in the signal handler
     const uintptr_t image_base_;
     const BranchLandings landings_;
+    const bool clear_direction_;
     PatchedSite* sites_ = nullptr;
     uint8_t* page_ = nullptr;
     size_t capacity_ = 0;

@@ -31,6 +31,7 @@ constexpr uint32_t kBranchIntoSite = 0x203;
 constexpr uint32_t kOversizedConversion = 0x204;
 constexpr uint32_t kStateIntoConstant = 0x205;
 constexpr uint32_t kWriteValueDirectionSet = 0x206;
+constexpr uint32_t kFlagsAcrossWholeFunction = 0x208;
 constexpr uint32_t kWritesAboveItsStack = 0x40A;
 constexpr uint32_t kFrameOf10000Bytes = 0x40B;
 constexpr uint32_t kEndlessLoop = 0x407;
@@ -156,30 +157,36 @@ TEST(HostedLibrary, RelocatedImageAndEngineServices) {
 // A trapped port access keeps the flags as an in/out does: the carry, parity, adjust, zero,
 // sign, direction and overflow flags set before it are there after it, and so are the same
 // flags clear. A patched site ends its function, and its thunk keeps what the i386 calling
-// convention asks of a call: the direction flag clear after it, whatever it was before.
+// convention asks of a call: the direction flag clear after it, whatever it was before; so does
+// a whole port function's thunk after its first access (the probe holds std, so the thunks clear
+// the flag).
 TEST(HostedLibrary, APortAccessLeavesTheFlagsAsItsWayPromises) {
     SKIP_WITHOUT_PROBE();
     constexpr uint32_t kFlags = 0xCD5;  // OF DF SF ZF AF PF CF
     constexpr uint32_t kDirection = 0x400;
-    for (const bool trapped : {true, false}) {
-        SCOPED_TRACE(trapped ? "trapped" : "patched");
-        setenv("RUZIRU_PORT_TRAP_ONLY", trapped ? "1" : "0", 1);
-        const std::string call = "call " + std::to_string(kFlagsAcrossPort) + " ";
-        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
-                           call + std::to_string(kFlags) + "\n" + call + "0\n" + call +
-                               std::to_string(kFlags) + "\n");
-        unsetenv("RUZIRU_PORT_TRAP_ONLY");
-        ASSERT_EQ(run.status, 0) << run.err;
-        auto lines = run.Lines();
-        ASSERT_EQ(lines.size(), 3u);
-        for (size_t i = 0; i < 3; ++i) {
-            const auto after = static_cast<uint32_t>(lines[i]["result"].get<int32_t>());
-            if (trapped)
-                EXPECT_EQ(after & kFlags, i == 1 ? 0 : kFlags) << "call " << i + 1;
-            else
-                EXPECT_EQ(after & kDirection, 0u) << "call " << i + 1;
+    for (const uint32_t function : {kFlagsAcrossPort, kFlagsAcrossWholeFunction})
+        for (const bool trapped : {true, false}) {
+            SCOPED_TRACE(std::string(trapped ? "trapped" : "patched") +
+                         (function == kFlagsAcrossPort ? ", a site" : ", a whole function"));
+            setenv("RUZIRU_PORT_TRAP_ONLY", trapped ? "1" : "0", 1);
+            const std::string call = "call " + std::to_string(function) + " ";
+            auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
+                               call + std::to_string(kFlags) + "\n" + call + "0\n" + call +
+                                   std::to_string(kFlags) + "\n");
+            unsetenv("RUZIRU_PORT_TRAP_ONLY");
+            ASSERT_EQ(run.status, 0) << run.err;
+            auto lines = run.Lines();
+            ASSERT_EQ(lines.size(), 3u);
+            // A whole function's first access is still the trap's: its entry is patched then.
+            const size_t first_patched = function == kFlagsAcrossPort ? 0 : 1;
+            for (size_t i = 0; i < 3; ++i) {
+                const auto after = static_cast<uint32_t>(lines[i]["result"].get<int32_t>());
+                if (trapped || i < first_patched)
+                    EXPECT_EQ(after & kFlags, i == 1 ? 0 : kFlags) << "call " << i + 1;
+                else
+                    EXPECT_EQ(after & kDirection, 0u) << "call " << i + 1;
+            }
         }
-    }
 }
 
 // A port site whose jump over its `in` lands on the `ret` a patch would cover stays with the

@@ -126,6 +126,21 @@ TEST(HostedPatching, TheStackACallUsedIsTheDllsOwnWhicheverWay) {
     EXPECT_EQ(deepest[0][1], deepest[1][1]) << "a TV mode set";
 }
 
+// The thunks clear the direction flag for the tool's code only where the image's code could set
+// it: the project's DLL holds no instruction that can, the probe holds std.
+TEST(HostedPatching, TheThunksClearTheDirectionFlagOnlyForCodeThatCanSetIt) {
+    SKIP_WITHOUT_DLL();
+    {
+        HostedSession session(HostedLibrary::PortSites::kPatched);
+        EXPECT_FALSE(session.dll->may_set_direction());
+    }
+    if (std::string(RUZIRU_TRAP_PROBE).empty()) return;
+    board::Board board;
+    CountingBus bus(board);
+    EXPECT_TRUE(HostedLibrary::Load(RUZIRU_TRAP_PROBE, HostedLibrary::PortSites::kPatched, &bus)
+                    ->may_set_direction());
+}
+
 // The probe DLL's whole port functions (tests/hosted/trap_probe.c): each faults once, on its
 // first access, and is entered through its thunk after that. The one that a jump also reaches
 // at its second load cannot jump from its entry, whose jump would cover that landing: it jumps

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loader/branch_landings.h"
+#include "loader/direction_flag.h"
 #include "loader/instruction_length.h"
 #include "loader/port_function.h"
 #include "loader/port_patch.h"
@@ -207,6 +208,70 @@ TEST(PortPatch, BranchLandingsInsideASite) {
 
     const loader::BranchLandings with_table(image.data(), image.size(), kBase, spans, {0x30});
     EXPECT_TRUE(with_table.AnyIn(9 + 1, 9 + loader::kJumpLength)) << "the table's entry";
+}
+
+// Whether the code can set the direction flag: code at 0x1000 of an image based at 0x10000000,
+// with relocations at the offsets given (of absolute addresses into the code).
+TEST(PortPatch, TheCodeThatMaySetTheDirectionFlag) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        bool may_set;
+        std::vector<uint32_t> relocations = {};
+    };
+    constexpr uint32_t kBase = 0x10000000, kCode = 0x1000;
+    auto address = [](uint8_t offset) {
+        const uint32_t a = kBase + kCode + offset;
+        return std::vector<uint8_t>{static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
+                                    static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 24)};
+    };
+    auto join = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"std's byte inside an immediate", {0xB8, 0xFD, 0x00, 0x00, 0x00, 0xC3}, false},
+        {"a near call through memory", {0xFF, 0x15, 0, 0, 0, 0, 0xC3}, false},
+        {"std", {0xFD, 0xC3}, true},
+        {"popfd", {0x9C, 0x9D, 0xC3}, true},
+        {"iretd", {0xCF}, true},
+        {"int 0x80", {0xCD, 0x80, 0xC3}, true},
+        {"sysenter", {0x0F, 0x34}, true},
+        {"syscall", {0x0F, 0x05}, true},
+        {"a far jump", {0xEA, 0, 0, 0, 0, 0x23, 0x00}, true},
+        {"a far call through memory", {0xFF, 0x1D, 0, 0, 0, 0, 0xC3}, true},
+        {"a jump into an immediate that holds std",
+         {0xEB, 0x01, 0xB8, 0xFD, 0xC3, 0x90, 0x90},
+         true},
+        {"bytes that are no instruction", {0x0F, 0xFF, 0xC3}, true},
+        {"a code address inside an instruction",
+         join(join({0xB8}, address(0x07)), {0xC3, 0xB8, 0xFD, 0xC3, 0x90, 0x90}),
+         true,
+         {1}},
+        {"a code address that begins an instruction",
+         join(join({0xB8}, address(0x05)), {0xC3}),
+         false,
+         {1}},
+        {"a table's base, biased below it, as a displacement",
+         join(join({0x8B, 0x04, 0x85}, address(0x02)), {0xFF, 0xE0}),
+         false,
+         {3}},
+        {"lea of an address inside an instruction",
+         join(join({0x8D, 0x05}, address(0x01)), {0xC3}),
+         true,
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> image(kCode + c.code.size() + 16, 0);
+        std::copy(c.code.begin(), c.code.end(), image.begin() + kCode);
+        std::vector<uint32_t> relocations;
+        for (uint32_t at : c.relocations)
+            relocations.push_back(kCode + at);
+        const std::vector<loader::CodeSpan> code = {{kCode, static_cast<uint32_t>(c.code.size())}};
+        EXPECT_EQ(loader::CodeMaySetDirection(image.data(), image.size(), kBase, code, relocations),
+                  c.may_set);
+    }
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ enum {
     kStateIntoConstant = 0x205,      /* EngDeviceIoControl writing the state into read-only data */
     kWriteValueDirectionSet = 0x206, /* a 64-byte settings write with DF set; argument: device */
     kWholeFunctions = 0x207,         /* argument: a port, written and read at each width */
-    kEnumerateModes = 10,            /* answers 2,000,000 modes */
-    kFaults = 0x300,                 /* + fault */
+    kFlagsAcrossWholeFunction = 0x208, /* kFlagsAcrossPort through a whole port function */
+    kEnumerateModes = 10,              /* answers 2,000,000 modes */
+    kFaults = 0x300,                   /* + fault */
 };
 
 /* Service calls a DLL may not make: an output far larger than the stack buffer it names, and
@@ -202,6 +203,14 @@ __asm__(
     "1:\tmovl 8(%esp), %eax\n\toutw %ax, %dx\n\tret\n\tnop\n\tnop\n\tnop\n\tnop\n"
     "_Whole16Inside:\n\tmovl 4(%esp), %edx\n\tjmp 1b\n");
 
+/* FlagsAcrossPort through a whole port function. */
+uint32_t FlagsAcrossWholeFunction(uint32_t flags);
+__asm__(
+    ".text\n"
+    ".globl _FlagsAcrossWholeFunction\n_FlagsAcrossWholeFunction:\n\tpushl 4(%esp)\n\tpopfl\n"
+    "\tpushl $0x3C4\n\tcall _WholeRead8\n\tleal 4(%esp), %esp\n\tpushfl\n\tpopl %eax\n"
+    "\tcld\n\tret\n");
+
 /* Each width written to the port and read back: the sequencer's index keeps its low bits only,
  * so each read is the byte written. Answers the reads, a byte each. */
 static uint32_t WholeFunctions(uint32_t port) {
@@ -283,6 +292,7 @@ int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument,
     if (function == kStateIntoConstant) return (int32_t)StateIntoConstant(argument);
     if (function == kWriteValueDirectionSet) return (int32_t)WriteValueDirectionSet(argument);
     if (function == kWholeFunctions) return (int32_t)WholeFunctions(argument);
+    if (function == kFlagsAcrossWholeFunction) return (int32_t)FlagsAcrossWholeFunction(argument);
     if (function == kEnumerateModes) return buffer == 0 ? 2000000 : 0;
     if (function >= kFaults && function < kFaults + sizeof kFaultSites / sizeof kFaultSites[0]) {
         kFaultSites[function - kFaults]();
