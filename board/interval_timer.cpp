@@ -86,36 +86,54 @@ uint16_t IntervalTimer::counting_down() const {
 namespace {
 constexpr uint64_t kRefreshNumerator = IntervalTimer::kInputHz / 2;
 constexpr uint64_t kRefreshDenominator = IntervalTimer::kRefreshTicks * 1000000000 / 2;
-// A step below this (45 us; the delays read port 0x61 every 20 to 35 us) keeps its product with
-// the numerator below three denominators, so the remainder passes at most three of them; the
-// product is one 32 x 32-bit multiply.
-constexpr uint64_t kRefreshStepLimitNs = 45000;
-static_assert((kRefreshStepLimitNs - 1) * kRefreshNumerator < 3 * kRefreshDenominator);
-static_assert(kRefreshStepLimitNs <= UINT32_MAX && kRefreshNumerator <= UINT32_MAX);
-constexpr uint64_t kRefreshDenominators[4] = {0, kRefreshDenominator, 2 * kRefreshDenominator,
-                                              3 * kRefreshDenominator};
+// 9e9 is 2^9 x 17,578,125, so the requests are floor(floor(product / 2^9) / 17,578,125): a
+// reading carries the product's low 9 bits and the remainder of the rest by 17,578,125, both
+// in 32 bits, and the next one adds its step's product in two 32-bit parts (step x 596,591 / 2^9
+// is step x 1,165 + step x 111 / 2^9), with no 64-bit arithmetic.
+constexpr unsigned kRefreshShift = 9;
+constexpr uint32_t kRefreshLowMask = (1u << kRefreshShift) - 1;
+constexpr uint32_t kRefreshDivisor = kRefreshDenominator >> kRefreshShift;
+static_assert(uint64_t{kRefreshDivisor} << kRefreshShift == kRefreshDenominator);
+constexpr uint32_t kRefreshNumeratorHigh = kRefreshNumerator >> kRefreshShift;
+constexpr uint32_t kRefreshNumeratorLow = kRefreshNumerator & kRefreshLowMask;
+// A step below this (45 us; the delays read port 0x61 every 20 to 35 us) passes at most three
+// requests: the carried remainder and the step's part stay below four divisors.
+constexpr uint32_t kRefreshStepLimitNs = 45000;
+constexpr uint64_t kRefreshLargestPart =
+    (kRefreshStepLimitNs - 1) * uint64_t{kRefreshNumeratorHigh} +
+    ((kRefreshLowMask + (kRefreshStepLimitNs - 1) * uint64_t{kRefreshNumeratorLow}) >>
+     kRefreshShift);
+static_assert(kRefreshDivisor - 1 + kRefreshLargestPart < 4 * uint64_t{kRefreshDivisor});
+constexpr uint32_t kRefreshDivisors[4] = {0, kRefreshDivisor, 2 * kRefreshDivisor,
+                                          3 * kRefreshDivisor};
 }  // namespace
 
 bool IntervalTimer::refresh_toggle() const {
     const uint64_t ns = board_.now_ns();
-    if (ns >= refresh_ns_ && ns - refresh_ns_ < kRefreshStepLimitNs) [[likely]] {
-        const auto step = static_cast<uint32_t>(ns - refresh_ns_);
-        const uint64_t remainder =
-            refresh_remainder_ + uint64_t{step} * static_cast<uint32_t>(kRefreshNumerator);
+    // A time before the last reading wraps the step far over the limit.
+    const uint64_t since_last = ns - refresh_ns_;
+    if (since_last < kRefreshStepLimitNs) [[likely]] {
+        const auto step = static_cast<uint32_t>(since_last);
+        const uint32_t low = refresh_low_bits_ + step * kRefreshNumeratorLow;
+        const uint32_t remainder =
+            refresh_remainder_ + step * kRefreshNumeratorHigh + (low >> kRefreshShift);
         // The requests passed in the step, counted without a branch: their number varies.
-        const unsigned passed = unsigned{remainder >= kRefreshDenominators[1]} +
-                                unsigned{remainder >= kRefreshDenominators[2]} +
-                                unsigned{remainder >= kRefreshDenominators[3]};
-        refresh_remainder_ = remainder - kRefreshDenominators[passed];
+        const unsigned passed = unsigned{remainder >= kRefreshDivisors[1]} +
+                                unsigned{remainder >= kRefreshDivisors[2]} +
+                                unsigned{remainder >= kRefreshDivisors[3]};
+        refresh_remainder_ = remainder - kRefreshDivisors[passed];
+        refresh_low_bits_ = low & kRefreshLowMask;
         refresh_odd_ = refresh_odd_ != ((passed & 1) != 0);
         refresh_ns_ = ns;
         return refresh_odd_;
     }
     if (ns > UINT64_MAX / kRefreshNumerator) return refresh_toggle_at(ns);
     const uint64_t product = ns * kRefreshNumerator;
-    const uint64_t requests = product / kRefreshDenominator;
+    const uint64_t quotient = product >> kRefreshShift;
+    const uint64_t requests = quotient / kRefreshDivisor;
     refresh_ns_ = ns;
-    refresh_remainder_ = product - requests * kRefreshDenominator;
+    refresh_remainder_ = static_cast<uint32_t>(quotient - requests * kRefreshDivisor);
+    refresh_low_bits_ = static_cast<uint32_t>(product) & kRefreshLowMask;
     refresh_odd_ = requests % 2 != 0;
     return refresh_odd_;
 }

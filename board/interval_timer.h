@@ -68,9 +68,10 @@ class IntervalTimer final : public PortDevice {
         // but the board.
         const uint32_t half = quick_half_;
         if (half != 0) [[likely]] {
-            const uint64_t since = now_ns_ - start_ns_;
-            if ((since >> 32) == 0) [[likely]] {
-                uint32_t into = short_scaled_ticks(static_cast<uint32_t>(since)) - quick_origin_;
+            const uint64_t now = now_ns_;
+            if (now < quick_end_ns_) [[likely]] {
+                const uint32_t since = static_cast<uint32_t>(now) - quick_start_low_;
+                uint32_t into = short_scaled_ticks(since) - quick_origin_;
                 if (into >= half && into - half < half) {
                     quick_origin_ += half;
                     quick_second_half_ = !quick_second_half_;
@@ -182,23 +183,32 @@ class IntervalTimer final : public PortDevice {
     // at 0; a reading that finds the counter more than a period on places them again. They are
     // used, and placed, only while the time since the count began is below 2^32 ns, so the
     // ticks since then fit in 32 bits.
+    // quick_end_ns_ is when the count becomes 2^32 ns old, and quick_start_low_ the low half of
+    // start_ns_: until then the time since the count began is a 32-bit difference.
     mutable uint32_t quick_half_ = 0;
     mutable uint32_t quick_origin_ = 0;
     mutable bool quick_second_half_ = false;
+    mutable uint32_t quick_start_low_ = 0;
+    mutable uint64_t quick_end_ns_ = 0;
     void place_half_periods(uint32_t half, uint32_t origin, bool second_half) const {
         quick_half_ = half;
         quick_origin_ = origin;
         quick_second_half_ = second_half;
+        quick_start_low_ = static_cast<uint32_t>(start_ns_);
+        // Within 2^32 ns of 2^64 the sum wraps below start_ns_, and the quick way is not taken.
+        quick_end_ns_ = start_ns_ + (uint64_t{1} << 32);
     }
     // The last phase() answer, ticks % period, carried forward to the next one.
     mutable uint32_t phase_period_ = 0;
     mutable uint64_t phase_ticks_ = 0;
     mutable uint32_t phase_ = 0;
     // The refresh requests at refresh_ns_, floor(ns x kInputHz / 18e9), carried forward as
-    // their parity and the product's remainder: the next reading, a bus access or two later,
-    // adds its step to the remainder with no 64-bit division.
+    // their parity and the product's remainder, split in two 32-bit parts (interval_timer.cpp):
+    // the next reading, 20 to 35 us later in a delay, adds its step to them with no division
+    // and no 64-bit product.
     mutable uint64_t refresh_ns_ = 0;
-    mutable uint64_t refresh_remainder_ = 0;
+    mutable uint32_t refresh_remainder_ = 0;
+    mutable uint32_t refresh_low_bits_ = 0;
     mutable bool refresh_odd_ = false;
 };
 
