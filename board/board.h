@@ -84,18 +84,21 @@ class Board {
     }
     [[gnu::always_inline]] void untraced_out(uint16_t port, unsigned bits, uint32_t value) {
         const uint8_t byte = static_cast<uint8_t>(value);
+        // Tested in the order of a TV mode set's counts: 17,170 latches and timer commands,
+        // 10,402 CRTC index writes, 5,598 counter loads, 5,119 CRTC data writes, 2,799 writes of
+        // port 0x61; the DAC's writes come in the palette loads of other mode sets.
         if (port == IntervalTimer::kCommandPort)
             timer_.write_command(byte);
-        else if (port == kDacData)
-            vga_.write_dac_data(byte);
         else if (port == kCrtcIndex && bits == 8)
             vga_.select_crtc(byte);
-        else if (port == kCrtcData)
-            vga_.write_crtc_data(byte);
         else if (port == IntervalTimer::kCounterPort)
             timer_.write_counter(byte);
+        else if (port == kCrtcData)
+            vga_.write_crtc_data(byte);
         else if (port == IntervalTimer::kSystemControlPort)
             timer_.write_system_control(byte);
+        else if (port == kDacData)
+            vga_.write_dac_data(byte);
         else
             device_out(port, bits, value);
         count_access();
