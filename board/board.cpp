@@ -22,6 +22,7 @@ Board::Board(BoardOptions options) : options_(std::move(options)) {
     if (options_.trace_path) trace_.open_file(*options_.trace_path);
     window_ = std::make_unique<RegisterWindow>(*this);
     bus_ = std::make_unique<TwoWireBus>(*this);
+    vga_.connect_bus(*bus_);
     encoder_ = std::make_unique<TvEncoder>(*this);
     monitor_ = std::make_unique<Monitor>(*this);
     miniport_ = std::make_unique<Miniport>(*this);

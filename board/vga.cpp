@@ -119,7 +119,7 @@ void Vga::power_on_text() {
 }
 
 uint8_t Vga::read_bus_sense() const {
-    bool sda = board_.bus().sda();
+    bool sda = bus_->sda();
     return static_cast<uint8_t>((crtc_[vga::kCrtcBusSense] & ~vga::kBusSenseSdaBit) |
                                 (sda ? vga::kBusSenseSdaBit : 0));
 }
@@ -127,11 +127,7 @@ uint8_t Vga::read_bus_sense() const {
 void Vga::write_crtc(uint8_t index, uint8_t value) {
     timing_decoded_ = false;
     if (index == vga::kCrtcBusLines) {
-        // Most CRTC writes of a mode set with the TV encoder move the bus lines.
-        if (!extensions_unlocked()) return;
-        crtc_[vga::kCrtcBusLines] = value;
-        static_assert(bus_lines::kScl == 0x20 >> 4 && bus_lines::kSda == 0x10 >> 4);
-        board_.bus().drive_master(value >> 4 & bus_lines::kBoth);
+        if (extensions_unlocked()) write_bus_lines(value);
         return;
     }
     if (index <= vga::kCrtcOverflow && timing_protected()) {

@@ -11,8 +11,10 @@
 #include <cstdint>
 
 #include "board/attribute_controller.h"
+#include "board/bus_lines.h"
 #include "board/display_timing.h"
 #include "board/port_device.h"
+#include "board/two_wire_bus.h"
 #include "board/vga_registers.h"
 
 namespace board {
@@ -41,7 +43,19 @@ class Vga final : public PortDevice {
     // through the port table.
     void select_crtc(uint8_t index) { crtc_index_ = index; }
     uint8_t read_crtc_data() const { return read_crtc(crtc_index_); }
-    void write_crtc_data(uint8_t value) { write_crtc(crtc_index_, value); }
+    // A write of CRTC 0x3F, most of a TV mode set's CRTC writes, drives the bus here, without
+    // the call.
+    void write_crtc_data(uint8_t value) {
+        if (crtc_index_ == vga::kCrtcBusLines && extensions_unlocked()) {
+            timing_decoded_ = false;
+            write_bus_lines(value);
+            return;
+        }
+        write_crtc(crtc_index_, value);
+    }
+    // The bus the controller's lines (CRTC 0x3F bits 5 and 4) drive; the board connects it
+    // once it has made it.
+    void connect_bus(TwoWireBus& bus) { bus_ = &bus; }
     // The DAC holds red and green until blue comes, then writes the entry whole and moves to
     // the next one: the VGA's PEL data register is one 18-bit register loaded six bits a write,
     // the colour register written at the third. An entry is never shown half written.
@@ -97,6 +111,11 @@ class Vga final : public PortDevice {
     void out_byte(uint16_t port, uint8_t value);
 
     void write_crtc(uint8_t index, uint8_t value);
+    void write_bus_lines(uint8_t value) {
+        crtc_[vga::kCrtcBusLines] = value;
+        static_assert(bus_lines::kScl == 0x20 >> 4 && bus_lines::kSda == 0x10 >> 4);
+        bus_->drive_master(value >> 4 & bus_lines::kBoth);
+    }
     uint8_t read_crtc(uint8_t index) const {
         return index == vga::kCrtcBusSense ? read_bus_sense() : crtc_[index];
     }
@@ -117,6 +136,7 @@ class Vga final : public PortDevice {
 
     Board& board_;
     const uint64_t& now_ns_;  // the board's clock
+    TwoWireBus* bus_ = nullptr;
 
     // ---- The model: the registers as the hardware holds them. ----
     std::array<uint8_t, 256> crtc_{};
