@@ -45,7 +45,7 @@ class IntervalTimer final : public PortDevice {
             status_latched_ = false;  // a latched status comes before a latched count
             return status_;
         }
-        const uint16_t value = latched_ ? latch_ : counter();
+        const uint16_t value = latched_ ? latch_ : counter_out_of_line();
         if (access_ != pit::kAccessLowThenHigh) return read_single_byte(value);
         read_high_next_ = !read_high_next_;
         if (read_high_next_) return static_cast<uint8_t>(value);
@@ -83,6 +83,9 @@ class IntervalTimer final : public PortDevice {
         return counter_in_general();
     }
     bool output() const;
+    // counter() for a read of the counter without a latch (after each load): out of line, so
+    // that the platform functions, which also take the latched reads, need fewer registers.
+    [[gnu::noinline]] uint16_t counter_out_of_line() const { return counter(); }
     uint8_t mode() const { return mode_; }
     uint32_t reload() const { return reload_; }
     bool gate() const { return (control_port_ & pit::kGate2Bit) != 0; }
