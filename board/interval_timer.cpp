@@ -108,7 +108,9 @@ constexpr uint32_t kRefreshDivisors[4] = {0, kRefreshDivisor, 2 * kRefreshDiviso
                                           3 * kRefreshDivisor};
 }  // namespace
 
-bool IntervalTimer::refresh_toggle() const {
+// Out of line: taken inline in port 0x61's read, it made the x64 TV mode set a tenth slower
+// (alternated, three times), with as many instructions.
+[[gnu::noinline]] bool IntervalTimer::refresh_level() const {
     const uint64_t ns = board_.now_ns();
     // A time before the last reading wraps the step far over the limit.
     const uint64_t since_last = ns - refresh_ns_;
@@ -138,13 +140,18 @@ bool IntervalTimer::refresh_toggle() const {
     return refresh_odd_;
 }
 
+bool IntervalTimer::refresh_toggle() const {
+    return refresh_level();
+}
+
 bool IntervalTimer::refresh_toggle_at(uint64_t ns) {
     if (ns <= UINT64_MAX / kRefreshNumerator)
         return (ns * kRefreshNumerator / kRefreshDenominator) % 2 != 0;
     return (ticks_in(ns) / kRefreshTicks) % 2 != 0;
 }
 
-bool IntervalTimer::output() const {
+// Inline in port 0x61's read and the status byte.
+[[gnu::always_inline]] inline bool IntervalTimer::output_level() const {
     // In the rate and square-wave modes a low gate sets the output high at once (8254 data
     // sheet), as QEMU and Bochs have it.
     if (!gate() && pit::is_periodic(mode_)) return true;
@@ -160,6 +167,10 @@ bool IntervalTimer::output() const {
     if (even == 0) return true;
     const uint64_t in_period = t < even ? t : t % even;  // the delays read it just after a load
     return in_period < even / 2;
+}
+
+bool IntervalTimer::output() const {
+    return output_level();
 }
 
 void IntervalTimer::start_counting() {
@@ -234,8 +245,8 @@ uint8_t IntervalTimer::read_single_byte(uint16_t value) {
 
 uint8_t IntervalTimer::read_system_control() const {
     return static_cast<uint8_t>((control_port_ & pit::kSystemControlBits) |
-                                (refresh_toggle() ? pit::kRefreshBit : 0) |
-                                (output() ? pit::kOutput2Bit : 0));
+                                (refresh_level() ? pit::kRefreshBit : 0) |
+                                (output_level() ? pit::kOutput2Bit : 0));
 }
 
 void IntervalTimer::write_system_control(uint8_t value) {

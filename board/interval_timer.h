@@ -136,6 +136,9 @@ class IntervalTimer final : public PortDevice {
     // Split so that the product never leaves 64 bits, however long the board has run.
     static uint64_t ticks_in_split(uint64_t ns);
 
+    // refresh_toggle() and output(), defined where port 0x61's read can take the output inline.
+    bool refresh_level() const;
+    bool output_level() const;
     uint16_t counter_in_general() const;
     uint64_t elapsed_ticks() const;
     uint16_t counting_down() const;
