@@ -18,7 +18,7 @@
 
 #include "board/board.h"
 #include "loader/call_guard.h"
-#include "loader/direction_flag.h"
+#include "loader/code_reading.h"
 #include "loader/engine_services.h"
 #include "loader/patched_access.h"
 #include "loader/pe_binding.h"
@@ -141,11 +141,12 @@ std::unique_ptr<HostedLibrary> HostedLibrary::Load(const std::string& path, Port
     if (sites == PortSites::kPatched) {
         BranchLandings landings(pe.image.data(), pe.image.size(), pe.image_base, code_spans,
                                 pe.relocations);
-        library->may_set_direction_ =
-            unread_code || CodeMaySetDirection(pe.image.data(), pe.image.size(), pe.image_base,
-                                               code_spans, pe.relocations);
+        CodeReading reading =
+            ReadCode(pe.image.data(), pe.image.size(), pe.image_base, code_spans, pe.relocations);
+        if (unread_code) reading = CodeReading{};
+        library->may_set_direction_ = reading.may_set_direction;
         patcher = std::make_unique<PortPatcher>(port_bus, library->base_, std::move(landings),
-                                                library->may_set_direction_);
+                                                std::move(reading));
     }
     library->stack_ = std::make_unique<CallStack>(stack_bytes);
     library->trap_ =
@@ -198,6 +199,14 @@ std::vector<uint32_t> HostedLibrary::patched_sites() const {
     if (const PortPatcher* patcher = trap_->patcher())
         for (size_t i = 0; i < patcher->patched(); ++i)
             sites.push_back(static_cast<uint32_t>(patcher->site(i) - base_));
+    return sites;
+}
+
+std::vector<uint32_t> HostedLibrary::redirected_branches() const {
+    std::vector<uint32_t> sites;
+    if (const PortPatcher* patcher = trap_->patcher())
+        for (size_t i = 0; i < patcher->redirected(); ++i)
+            sites.push_back(patcher->redirected_branch(i));
     return sites;
 }
 
@@ -264,6 +273,9 @@ uint64_t HostedLibrary::trapped_accesses() const {
     return 0;
 }
 std::vector<uint32_t> HostedLibrary::patched_sites() const {
+    return {};
+}
+std::vector<uint32_t> HostedLibrary::redirected_branches() const {
     return {};
 }
 

@@ -86,7 +86,10 @@ class HostedLibrary {
     // and the offsets in the image of the sites patched so far.
     uint64_t trapped_accesses() const;
     std::vector<uint32_t> patched_sites() const;
-    // Whether the image's code could set the direction flag (loader/direction_flag.h), so that
+    // The offsets of the calls and jumps made to reach a patched whole function's thunk
+    // directly (their displacements changed).
+    std::vector<uint32_t> redirected_branches() const;
+    // Whether the image's code could set the direction flag (loader/code_reading.h), so that
     // its port thunks clear it; known when its sites are patched.
     bool may_set_direction() const { return may_set_direction_; }
 

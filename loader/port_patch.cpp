@@ -1,5 +1,6 @@
 #include "loader/port_patch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -239,22 +240,24 @@ size_t PageSize() {
 }  // namespace
 
 PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings,
-                         bool clear_direction)
+                         CodeReading reading)
     : bus_(bus),
       access_(bus.patched_access()),
       image_base_(image_base),
       landings_(std::move(landings)),
-      clear_direction_(clear_direction) {
+      reading_(std::move(reading)) {
     void* page = mmap(nullptr, PageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) throw std::runtime_error("no memory for the port thunks");
     page_ = static_cast<uint8_t*>(page);
     capacity_ = PageSize() / kThunkSize;
     sites_ = new PatchedSite[capacity_];
+    redirected_ = new uint32_t[reading_.near_branches.size()];
 }
 
 PortPatcher::~PortPatcher() {
     munmap(page_, PageSize());
     delete[] sites_;
+    delete[] redirected_;
 }
 
 uintptr_t PortPatcher::site(size_t i) const {
@@ -301,9 +304,9 @@ PortPatcher::Patched PortPatcher::Patch(uintptr_t at, const CodeRegion& region) 
     const size_t page = PageSize();
     if (mprotect(page_, page, PROT_READ | PROT_WRITE) != 0) return Patched::kNothing;
     if (patched == Patched::kFunction)
-        WriteFunctionThunk(code, site, bus_, access_, clear_direction_);
+        WriteFunctionThunk(code, site, bus_, access_, reading_.may_set_direction);
     else
-        WriteSiteThunk(code, site, bus_, access_, clear_direction_);
+        WriteSiteThunk(code, site, bus_, access_, reading_.may_set_direction);
     if (mprotect(page_, page, PROT_READ | PROT_EXEC) != 0) return Patched::kNothing;
 
     // The jump's pages writable, not executable, for the five bytes; then as they were.
@@ -318,7 +321,35 @@ PortPatcher::Patched PortPatcher::Patch(uintptr_t at, const CodeRegion& region) 
     std::memcpy(reinterpret_cast<void*>(site.at), jump, kJumpLength);
     if (mprotect(pages, last - first, region.protection) != 0) return Patched::kNothing;
     ++count_;
+    if (patched == Patched::kFunction) RedirectBranches(site.at, code, region);
     return patched;
+}
+
+// The near branches to a whole function's entry, in the same region, made to lead to its thunk:
+// each still as read at load (a branch whose bytes changed since is left as it is).
+void PortPatcher::RedirectBranches(uintptr_t entry, const uint8_t* thunk,
+                                   const CodeRegion& region) {
+    const auto target = static_cast<uint32_t>(entry - image_base_);
+    const std::vector<NearBranch>& branches = reading_.near_branches;
+    auto it = std::lower_bound(branches.begin(), branches.end(), target,
+                               [](const NearBranch& b, uint32_t rva) { return b.target < rva; });
+    if (it == branches.end() || it->target != target) return;
+    const size_t page = PageSize();
+    const uintptr_t first = region.begin & ~(page - 1);
+    const uintptr_t last = (region.end + page - 1) & ~(page - 1);
+    if (mprotect(reinterpret_cast<void*>(first), last - first, PROT_READ | PROT_WRITE) != 0) return;
+    for (; it != branches.end() && it->target == target; ++it) {
+        const uintptr_t displacement = image_base_ + it->site + it->displacement_at;
+        if (displacement < region.begin || displacement + 4 > region.end) continue;
+        uint32_t rel;
+        std::memcpy(&rel, reinterpret_cast<const void*>(displacement), 4);
+        if (displacement + 4 + rel != entry) continue;
+        rel = Relative(reinterpret_cast<const uint8_t*>(displacement + 4),
+                       reinterpret_cast<uintptr_t>(thunk));
+        std::memcpy(reinterpret_cast<void*>(displacement), &rel, 4);
+        redirected_[redirected_count_++] = it->site;
+    }
+    mprotect(reinterpret_cast<void*>(first), last - first, region.protection);
 }
 
 }  // namespace loader
@@ -329,12 +360,13 @@ namespace loader {
 
 struct PortPatcher::PatchedSite {};
 
-PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings, bool)
+PortPatcher::PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings,
+                         CodeReading reading)
     : bus_(bus),
       access_{},
       image_base_(image_base),
       landings_(std::move(landings)),
-      clear_direction_(true) {
+      reading_(std::move(reading)) {
     throw std::runtime_error("port sites are patched only in the i386 build");
 }
 PortPatcher::~PortPatcher() = default;

@@ -1,17 +1,19 @@
 // The port sites of a hosted DLL, rewritten so that an access needs no fault. A whole port
 // function (loader/port_function.h) whose entry the image's calls reach gets a `jmp rel32` to a
 // thunk over its entry: the thunk runs its argument loads and makes the access as a call
-// would. Otherwise a site the loader knows is a port instruction followed by `ret` (or
-// `ret imm16`) and the padding up to the next function, five bytes or more in all: the jump fits
-// over it, and its thunk keeps ECX and EDX, carries the access out on the bus and runs the
-// displaced `ret`. Either way no code jumps into what the jump covers. Any other site stays
-// with the trap.
+// would, and where the code was read surely, its direct calls and jumps are made to lead to the
+// thunk itself (one jump fewer an access). Otherwise a site the loader knows is a port instruction
+// followed by `ret` (or `ret imm16`) and the padding up to the next function, five bytes or more in
+// all: the jump fits over it, and its thunk keeps ECX and EDX, carries the access out on the bus
+// and runs the displaced `ret`. Either way no code jumps into what the jump covers. Any other site
+// stays with the trap.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "loader/branch_landings.h"
+#include "loader/code_reading.h"
 #include "loader/port_bus.h"
 #include "loader/port_instruction.h"
 
@@ -47,10 +49,10 @@ struct CodeRegion {
 class PortPatcher {
   public:
     // image_base: where the image is mapped; landings: its branch targets, as RVAs;
-    // clear_direction: whether the image's code may set the direction flag, which the thunks
-    // then clear for the tool's code (loader/direction_flag.h).
+    // reading: its code as read at load (loader/code_reading.h): whether the thunks must clear
+    // the direction flag for the tool's code, and the near branches that can be redirected.
     PortPatcher(PortBus& bus, uintptr_t image_base, BranchLandings landings,
-                bool clear_direction = true);
+                CodeReading reading = {});
     ~PortPatcher();
     PortPatcher(const PortPatcher&) = delete;
     PortPatcher& operator=(const PortPatcher&) = delete;
@@ -68,6 +70,10 @@ class PortPatcher {
     Patched Patch(uintptr_t at, const CodeRegion& region);
 
     size_t patched() const { return count_; }
+    // The near branches (loader/code_reading.h) redirected to whole functions' thunks, as
+    // RVAs of the branches.
+    size_t redirected() const { return redirected_count_; }
+    uint32_t redirected_branch(size_t i) const { return redirected_[i]; }
     // Where patched site i jumps from in the image's memory: the site, or its function's entry.
     uintptr_t site(size_t i) const;
 
@@ -75,12 +81,15 @@ class PortPatcher {
 
   private:
     bool FindFunction(uintptr_t at, const CodeRegion& region, PatchedSite& site) const;
+    void RedirectBranches(uintptr_t entry, const uint8_t* thunk, const CodeRegion& region);
 
     PortBus& bus_;
     const PatchedAccessTable access_;  // taken from the bus here, not in the signal handler
     const uintptr_t image_base_;
     const BranchLandings landings_;
-    const bool clear_direction_;
+    const CodeReading reading_;
+    uint32_t* redirected_ = nullptr;
+    size_t redirected_count_ = 0;
     PatchedSite* sites_ = nullptr;
     uint8_t* page_ = nullptr;
     size_t capacity_ = 0;

@@ -318,7 +318,8 @@ uint32_t Word(const std::string& file, size_t at) {
 
 // Every byte of the mapped image against the file, read here from the section table: only the
 // relocated addresses (moved by the distance from the preferred base), the import addresses the
-// loader bound, and the patched sites (a jump out of the image) differ. With `data_written`, the
+// loader bound, the patched sites (a jump out of the image) and the displacements of the calls
+// and jumps redirected to the thunks differ. With `data_written`, the
 // writable sections, which the library's calls change, are left out.
 void ExpectTheFileButForTheLoadersChanges(const HostedLibrary& dll, bool data_written) {
     const std::string file = tool_support::ReadFile(RUZIRU_NT_LIBRARY);
@@ -357,6 +358,17 @@ void ExpectTheFileButForTheLoadersChanges(const HostedLibrary& dll, bool data_wr
     for (const loader::PeImport& import : pe.imports)
         for (uint32_t i = 0; i < 4; ++i)
             changed[import.iat_rva + i] = true;
+    // A call or jump redirected to a thunk: its displacement, after 0F of a conditional jump.
+    for (uint32_t branch : dll.redirected_branches()) {
+        const uint32_t displacement = branch + (expected[branch] == 0x0F ? 2 : 1);
+        uint32_t rel;
+        std::memcpy(&rel, mapped + displacement, 4);
+        const uintptr_t target = dll.base() + displacement + 4 + rel;
+        EXPECT_FALSE(dll.Contains(reinterpret_cast<const void*>(target), 1))
+            << "the branch at " << branch << " leads to a thunk";
+        for (uint32_t i = 0; i < 4; ++i)
+            changed[displacement + i] = true;
+    }
     const std::vector<uint32_t> sites = dll.patched_sites();
     for (uint32_t site : sites) {
         EXPECT_EQ(mapped[site], 0xE9) << "jmp rel32 at " << site;
@@ -389,6 +401,7 @@ TEST(HostedPatching, TheMappedImageIsTheFileButForRelocationsImportsAndPatchedSi
     HostedSession session(HostedLibrary::PortSites::kPatched);
     ASSERT_EQ(session.SetMode(640, 480, 8, 60), 0);
     ASSERT_EQ(session.dll->patched_sites().size(), 5u);
+    EXPECT_GT(session.dll->redirected_branches().size(), 5u) << "the port functions' callers";
     ExpectTheFileButForTheLoadersChanges(*session.dll, true);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "loader/branch_landings.h"
-#include "loader/direction_flag.h"
+#include "loader/code_reading.h"
 #include "loader/instruction_length.h"
 #include "loader/port_function.h"
 #include "loader/port_patch.h"
@@ -210,12 +210,14 @@ TEST(PortPatch, BranchLandingsInsideASite) {
     EXPECT_TRUE(with_table.AnyIn(9 + 1, 9 + loader::kJumpLength)) << "the table's entry";
 }
 
-// Whether the code can set the direction flag: code at 0x1000 of an image based at 0x10000000,
-// with relocations at the offsets given (of absolute addresses into the code).
-TEST(PortPatch, TheCodeThatMaySetTheDirectionFlag) {
+// How the code reads: code at 0x1000 of an image based at 0x10000000, with relocations at the
+// offsets given (of absolute addresses into the code). A reading is sure, or the direction flag
+// may be set, or both; a sure one lists its near branches that may be redirected.
+TEST(PortPatch, HowTheCodeReads) {
     struct Case {
         const char* name;
         std::vector<uint8_t> code;
+        bool sure;
         bool may_set;
         std::vector<uint32_t> relocations = {};
     };
@@ -229,49 +231,78 @@ TEST(PortPatch, TheCodeThatMaySetTheDirectionFlag) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
+    auto read = [&](const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& at) {
+        std::vector<uint8_t> image(kCode + bytes.size() + 16, 0);
+        std::copy(bytes.begin(), bytes.end(), image.begin() + kCode);
+        std::vector<uint32_t> relocations;
+        for (uint32_t offset : at)
+            relocations.push_back(kCode + offset);
+        const std::vector<loader::CodeSpan> code = {{kCode, static_cast<uint32_t>(bytes.size())}};
+        return loader::ReadCode(image.data(), image.size(), kBase, code, relocations);
+    };
     const Case cases[] = {
-        {"std's byte inside an immediate", {0xB8, 0xFD, 0x00, 0x00, 0x00, 0xC3}, false},
-        {"a near call through memory", {0xFF, 0x15, 0, 0, 0, 0, 0xC3}, false},
-        {"std", {0xFD, 0xC3}, true},
-        {"popfd", {0x9C, 0x9D, 0xC3}, true},
-        {"iretd", {0xCF}, true},
-        {"int 0x80", {0xCD, 0x80, 0xC3}, true},
-        {"sysenter", {0x0F, 0x34}, true},
-        {"syscall", {0x0F, 0x05}, true},
-        {"a far jump", {0xEA, 0, 0, 0, 0, 0x23, 0x00}, true},
-        {"a far call through memory", {0xFF, 0x1D, 0, 0, 0, 0, 0xC3}, true},
+        {"std's byte inside an immediate", {0xB8, 0xFD, 0x00, 0x00, 0x00, 0xC3}, true, false},
+        {"a near call through memory", {0xFF, 0x15, 0, 0, 0, 0, 0xC3}, true, false},
+        {"std", {0xFD, 0xC3}, true, true},
+        {"popfd", {0x9C, 0x9D, 0xC3}, true, true},
+        {"iretd", {0xCF}, true, true},
+        {"int 0x80", {0xCD, 0x80, 0xC3}, true, true},
+        {"sysenter", {0x0F, 0x34}, true, true},
+        {"syscall", {0x0F, 0x05}, true, true},
+        {"a far jump", {0xEA, 0, 0, 0, 0, 0x23, 0x00}, true, true},
+        {"a far call through memory", {0xFF, 0x1D, 0, 0, 0, 0, 0xC3}, true, true},
         {"a jump into an immediate that holds std",
          {0xEB, 0x01, 0xB8, 0xFD, 0xC3, 0x90, 0x90},
+         false,
          true},
-        {"bytes that are no instruction", {0x0F, 0xFF, 0xC3}, true},
+        {"bytes that are no instruction", {0x0F, 0xFF, 0xC3}, false, true},
         {"a code address inside an instruction",
          join(join({0xB8}, address(0x07)), {0xC3, 0xB8, 0xFD, 0xC3, 0x90, 0x90}),
+         false,
          true,
          {1}},
         {"a code address that begins an instruction",
          join(join({0xB8}, address(0x05)), {0xC3}),
+         true,
          false,
          {1}},
         {"a table's base, biased below it, as a displacement",
          join(join({0x8B, 0x04, 0x85}, address(0x02)), {0xFF, 0xE0}),
+         true,
          false,
          {3}},
         {"lea of an address inside an instruction",
          join(join({0x8D, 0x05}, address(0x01)), {0xC3}),
+         false,
          true,
          {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> image(kCode + c.code.size() + 16, 0);
-        std::copy(c.code.begin(), c.code.end(), image.begin() + kCode);
-        std::vector<uint32_t> relocations;
-        for (uint32_t at : c.relocations)
-            relocations.push_back(kCode + at);
-        const std::vector<loader::CodeSpan> code = {{kCode, static_cast<uint32_t>(c.code.size())}};
-        EXPECT_EQ(loader::CodeMaySetDirection(image.data(), image.size(), kBase, code, relocations),
-                  c.may_set);
+        const loader::CodeReading reading = read(c.code, c.relocations);
+        EXPECT_EQ(reading.sure, c.sure);
+        EXPECT_EQ(reading.may_set_direction, c.may_set);
     }
+
+    // Near calls, jumps and conditional jumps to the two returns at 0x1B and 0x1C, by target; a
+    // short jump, a call with a prefix and one whose displacement is relocated are not listed.
+    const std::vector<uint8_t> code = {
+        0xE8, 0x16, 0,    0,    0,     // 0x00: call 0x1B
+        0xE9, 0x12, 0,    0,    0,     // 0x05: jmp 0x1C
+        0xEB, 0x0F,                    // 0x0A: jmp short 0x1B
+        0x0F, 0x84, 0x09, 0,    0, 0,  // 0x0C: jz 0x1B
+        0x66, 0xE8, 0x06, 0x00,        // 0x12: call 0x1C, a 16-bit displacement
+        0xE8, 0,    0,    0,    0,     // 0x16: call 0x1B, its displacement relocated
+        0xC3, 0xC3,                    // 0x1B, 0x1C
+    };
+    const loader::CodeReading reading = read(code, {0x17});
+    ASSERT_TRUE(reading.sure);
+    std::vector<std::pair<uint32_t, uint32_t>> branches;
+    for (const loader::NearBranch& b : reading.near_branches)
+        branches.push_back({b.target - kCode, b.site - kCode});
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {0x1B, 0x0}, {0x1B, 0xC}, {0x1C, 0x5}};
+    EXPECT_EQ(branches, expected);
 }
 
 }  // namespace
