@@ -106,6 +106,25 @@ const char* VerdictName(VerdictKind kind) {
     }
 }
 
+std::string SharedReadModelBreak(const TraceComparison& comparison, Machine machine) {
+    for (const ReadComparison& read : comparison.reads) {
+        if (!read.agree || read.kind == ReadKind::Written) continue;
+        const Verdict* verdict = FamilyVerdict(read.family, machine);
+        if (verdict == nullptr || ModelHolds(*verdict, read)) continue;
+        const std::string where = read.index == SIZE_MAX
+                                      ? fmt::format("step {}", read.step)
+                                      : fmt::format("step {}, access {}", read.step, read.index);
+        const std::string model =
+            verdict->model == Model::ReadsExactly ? fmt::format("gives {}", verdict->value)
+            : verdict->model == Model::ReadsBackWritten
+                ? fmt::format("reads back what was written ({:#x})", read.their_written.value_or(0))
+                : ModelName(verdict->model);
+        return fmt::format("{}: {} read {} on {} as on the board, where {} {}", where, read.key,
+                           read.theirs, MachineName(machine), MachineName(machine), model);
+    }
+    return "";
+}
+
 std::string StatusModelBreak(const TraceComparison& comparison, Machine machine) {
     constexpr uint8_t kFlipped = 0x09;  // vertical retrace and display enable
     if (machine != Machine::Qemu) return "";

@@ -50,6 +50,13 @@ const Verdict* FindVerdict(const ReadComparison& read, Machine machine);
 const Verdict* FamilyVerdict(const std::string& family, Machine machine);
 const char* VerdictName(VerdictKind kind);
 
+// Where a read that agrees with the board breaks the emulator's own model of its register, or
+// empty. A verdict's model says what that emulator answers at every read of the family, not
+// only at the differing ones: QEMU's bus lines read back what the library drove, so a bus line
+// read high after the library drove it low is no read of QEMU's, though the board's released
+// line reads high there too.
+std::string SharedReadModelBreak(const TraceComparison& comparison, Machine machine);
+
 // Where the emulator's reads of input status 1 break what its own model of the register gives,
 // or empty: QEMU's (its "dumb" retrace, the default) flips the display-enable and vertical
 // retrace bits at every read and follows no raster, so no read repeats the one before. Bochs's

@@ -655,6 +655,10 @@ const Edit kEdits[] = {
      [](Accesses& a) { a.at(Crtc(a, 1, 0x3F, true, 10)).value ^= 0x01; }},
     {"ProbeBusRead", true, true, false,
      [](Accesses& a) { a.at(Crtc(a, 1, 0x3E, false, 5)).value ^= 0x08; }},
+    // QEMU's bus line read high where the library drove it low: the board's released line reads
+    // so too, but QEMU reads back what was driven.
+    {"ProbeBusReadAsTheBoards", true, false, false,
+     [](Accesses& a) { a.at(Crtc(a, 1, 0x3E, false)).value |= 0x08; }},
     {"ProbeShortened", true, true, false,
      [](Accesses& a) {
          const auto from = a.begin() + static_cast<std::ptrdiff_t>(Crtc(a, 1, 0x3F, true, 10));
@@ -722,6 +726,7 @@ TEST(Machines, EditedTracesAreReported) {
                                 }) ||
                     !comparison.divergences.empty() || !comparison.faults.empty() ||
                     !ruziru_qemu::StatusModelBreak(comparison, run.machine).empty() ||
+                    !ruziru_qemu::SharedReadModelBreak(comparison, run.machine).empty() ||
                     !ruziru_qemu::ClockModelBreak(comparison, run.machine).empty();
                 EXPECT_TRUE(located) << report.text;
                 const ClockSees clock =
