@@ -318,7 +318,7 @@ TEST(KernelOutput, ReadsStepsAccessesAndTheKernelsOwnLines) {
     const auto out = ruziru_qemu::ParseKernelOutput(
         "SeaBIOS noise\n{\"kernel\":\"ruziru-qemu\"}\n{\"step\":0,\"result\":228}\r\n"
         "io 0 out8 3d4 11\nio 0 in8 3d5 8e t=5df48c6\nio 3 in32 3d0 ffffffff\n"
-        "{\"accesses\":3,\"dropped\":0}\n{\"steps\":1,\"mode_sets\":2}\n");
+        "{\"accesses\":3,\"dropped\":0}\n{\"steps\":1,\"mode_sets\":2}\n{\"exit\":0}\n");
     EXPECT_TRUE(out.started);
     EXPECT_TRUE(out.finished);
     EXPECT_EQ(out.steps, 1u);
@@ -358,6 +358,29 @@ TEST(KernelOutput, ACutOrMiscountedOutputIsNamed) {
     const std::string steps = head + "{\"accesses\":1,\"dropped\":0}\n{\"steps\":2}\n";
     EXPECT_NE(ruziru_qemu::Incomplete(ruziru_qemu::ParseKernelOutput(steps)).find("counts 2 steps"),
               std::string::npos);
+    const std::string whole = head + "{\"accesses\":1,\"dropped\":0}\n{\"steps\":1}\n";
+    const struct {
+        std::string output, names;
+    } kCases[] = {
+        {whole,
+         "cut after line 5 (1 steps, 1 accesses read): it ends in '{\"steps\":1}', "
+         "without the exit line"},
+        {whole + "{\"exit\":3}\n", "exit code 3"},
+        {head + "{\"steps\":1}\n{\"exit\":0}\n", "1 access lines were read, but no trailer"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_NE(ruziru_qemu::Incomplete(ruziru_qemu::ParseKernelOutput(c.output)).find(c.names),
+                  std::string::npos);
+    }
+    EXPECT_EQ(ruziru_qemu::Incomplete(ruziru_qemu::ParseKernelOutput(whole + "{\"exit\":0}")), "");
+    // A number cut off names its line.
+    try {
+        ruziru_qemu::ParseKernelOutput(whole + "{\"exit\":");
+        ADD_FAILURE() << "a cut exit line was read";
+    } catch (const ruziru_qemu::KernelOutputError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 6: not a number"), std::string::npos);
+    }
 }
 
 // Each machine's clock from the time stamps its log carries: excerpts of the compiled-in

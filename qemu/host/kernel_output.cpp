@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 
 namespace ruziru_qemu {
 
@@ -50,6 +51,46 @@ bool NumberAfter(const std::string& line, const char* name, uint32_t& value) {
     return true;
 }
 
+// One line of the kernel's output, filed in `out`.
+void ReadLine(const std::string& line, size_t number, KernelOutput& out) {
+    StepAccess access;
+    if (line.starts_with("io ")) {
+        if (!ParseAccess(line, access))
+            throw KernelOutputError(fmt::format("line {}: not an access: {}", number, line));
+        out.run.accesses.push_back(access);
+    } else if (line.starts_with("{\"step\":")) {
+        out.run.lines.push_back(line);
+    } else if (line.starts_with("{\"kernel\":")) {
+        out.started = true;
+    } else if (line.starts_with("{\"accesses\":")) {
+        NumberAfter(line, "accesses", out.accesses);
+        NumberAfter(line, "dropped", out.dropped);
+        out.counted = true;
+    } else if (line.starts_with("{\"exit\":")) {
+        uint32_t code = 0;
+        NumberAfter(line, "exit", code);
+        out.exit_code = static_cast<int>(code);
+    } else if (line.starts_with("{\"exception\":")) {
+        out.exception = line;
+    } else if (line.starts_with("{\"refused\":")) {
+        out.refused = line;
+    } else if (line.starts_with("{\"module\":")) {
+        out.module = line;
+    } else if (line.starts_with("{\"timer_checks\":")) {
+        out.run.timer_checks = line;
+    } else if (line.starts_with("{\"pc_parts_checks\":")) {
+        out.run.pc_parts_checks = line;
+    } else if (line.starts_with("{\"loaded\":")) {
+        out.loaded = line;
+    } else if (line.starts_with("{\"steps\":")) {
+        NumberAfter(line, "steps", out.steps);
+        NumberAfter(line, "mode_sets", out.mode_sets);
+        out.finished = true;
+    } else if (out.started) {
+        throw KernelOutputError(fmt::format("line {}: unexpected: {}", number, line));
+    }
+}
+
 }  // namespace
 
 KernelOutput ParseKernelOutput(const std::string& text) {
@@ -62,41 +103,11 @@ KernelOutput ParseKernelOutput(const std::string& text) {
         if (line.empty()) continue;
         out.lines = number;
         out.last_line = line;
-        StepAccess access;
-        if (line.starts_with("io ")) {
-            if (!ParseAccess(line, access))
-                throw KernelOutputError(fmt::format("line {}: not an access: {}", number, line));
-            out.run.accesses.push_back(access);
-        } else if (line.starts_with("{\"step\":")) {
-            out.run.lines.push_back(line);
-        } else if (line.starts_with("{\"kernel\":")) {
-            out.started = true;
-        } else if (line.starts_with("{\"accesses\":")) {
-            NumberAfter(line, "accesses", out.accesses);
-            NumberAfter(line, "dropped", out.dropped);
-            out.counted = true;
-        } else if (line.starts_with("{\"exit\":")) {
-            uint32_t code = 0;
-            NumberAfter(line, "exit", code);
-            out.exit_code = static_cast<int>(code);
-        } else if (line.starts_with("{\"exception\":")) {
-            out.exception = line;
-        } else if (line.starts_with("{\"refused\":")) {
-            out.refused = line;
-        } else if (line.starts_with("{\"module\":")) {
-            out.module = line;
-        } else if (line.starts_with("{\"timer_checks\":")) {
-            out.run.timer_checks = line;
-        } else if (line.starts_with("{\"pc_parts_checks\":")) {
-            out.run.pc_parts_checks = line;
-        } else if (line.starts_with("{\"loaded\":")) {
-            out.loaded = line;
-        } else if (line.starts_with("{\"steps\":")) {
-            NumberAfter(line, "steps", out.steps);
-            NumberAfter(line, "mode_sets", out.mode_sets);
-            out.finished = true;
-        } else if (out.started) {
-            throw KernelOutputError(fmt::format("line {}: unexpected: {}", number, line));
+        try {
+            ReadLine(line, number, out);
+        } catch (const std::logic_error&) {  // a number std::stoul cannot read
+            throw KernelOutputError(
+                fmt::format("line {}: not a number where one is due: {}", number, line));
         }
         // Before the greeting: whatever the firmware printed.
     }
@@ -109,16 +120,18 @@ KernelOutput ParseKernelOutput(const std::string& text) {
     return out;
 }
 
+// Where a cut output ends, and what it lacks.
+std::string CutAfter(const KernelOutput& output, const char* without) {
+    const std::string last =
+        output.last_line.size() > 80 ? output.last_line.substr(0, 80) + "..." : output.last_line;
+    return fmt::format(
+        "the kernel's output was cut after line {} ({} steps, {} accesses read): it ends in '{}', "
+        "without {}",
+        output.lines, output.run.lines.size(), output.run.accesses.size(), last, without);
+}
+
 std::string Incomplete(const KernelOutput& output) {
-    if (!output.finished) {
-        const std::string last = output.last_line.size() > 80
-                                     ? output.last_line.substr(0, 80) + "..."
-                                     : output.last_line;
-        return fmt::format(
-            "the kernel's output was cut after line {} ({} steps, {} accesses read): it ends in "
-            "'{}', without the closing line",
-            output.lines, output.run.lines.size(), output.run.accesses.size(), last);
-    }
+    if (!output.finished) return CutAfter(output, "the closing line");
     if (output.dropped != 0)
         return fmt::format("the kernel's log had no room for {} accesses", output.dropped);
     if (output.steps != output.run.lines.size())
@@ -128,6 +141,13 @@ std::string Incomplete(const KernelOutput& output) {
     if (output.counted && output.accesses != read)
         return fmt::format("the trailer counts {} accesses, {} access lines were read",
                            output.accesses, read);
+    // The kernel that logs its accesses counts them in its trailer before the closing line.
+    if (!output.counted && read != 0)
+        return fmt::format("{} access lines were read, but no trailer counts them", read);
+    // The exit line comes last: without it the output was cut after the closing line.
+    if (output.exit_code < 0) return CutAfter(output, "the exit line");
+    if (output.exit_code != 0)
+        return fmt::format("the kernel ended with exit code {}", output.exit_code);
     return "";
 }
 
