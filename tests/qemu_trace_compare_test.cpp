@@ -193,6 +193,9 @@ TEST(TraceCompare, VerdictsHoldOnlyWhereTheirModelGivesTheValue) {
         {"Bochs reads 0", ruziru_qemu::Machine::Bochs, 0x00, 0x05, true},
         {"Bochs reads another value", ruziru_qemu::Machine::Bochs, 0x05, 0x05, false},
         {"a write differs", kQemu, 0x05, 0x04, false},
+        // A read that agrees with the board is still held to the emulator's model.
+        {"QEMU reads the board's value, not what was written", kQemu, 0x08, 0x05, false},
+        {"Bochs reads the board's value, not 0", ruziru_qemu::Machine::Bochs, 0x08, 0x05, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +205,21 @@ TEST(TraceCompare, VerdictsHoldOnlyWhereTheirModelGivesTheValue) {
         const auto report = ruziru_qemu::ReportComparison(Compare({ours}, {theirs}), c.machine);
         EXPECT_EQ(report.holds, c.holds) << report.text;
     }
+}
+
+// The clock probe after the script reaches the timer, port 0x61 and input status 1: an access
+// elsewhere, which no clock judges, is a fault where it was made.
+TEST(TraceCompare, TheClockProbeReachesOnlyItsPorts) {
+    const ScriptRun board = StepRun({CrtcRead(0x11, 0x0E)});
+    ScriptRun emulator = board;
+    emulator.probe = {{1, false, 8, 0x61, 0x20}, {1, false, 8, 0x3DA, 0x09}};
+    EXPECT_EQ(Faults(ruziru_qemu::CompareRuns(board, emulator)), "");
+    emulator.probe.insert(emulator.probe.begin() + 1, {1, true, 8, 0x3B4, 0x11});
+    const auto comparison = ruziru_qemu::CompareRuns(board, emulator);
+    ASSERT_EQ(comparison.faults.size(), 1u);
+    EXPECT_EQ(comparison.faults[0].step, 1u);
+    EXPECT_EQ(comparison.faults[0].index, 1u);
+    EXPECT_NE(comparison.faults[0].text.find("out8 0x3b4 0x11"), std::string::npos);
 }
 
 // The PC parts checks after the script are compared field by field: a differing field fails

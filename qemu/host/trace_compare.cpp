@@ -20,6 +20,8 @@ constexpr uint16_t kWindowLow = 0x3D0;
 constexpr uint16_t kWindowHigh = 0x3D2;
 constexpr uint16_t kInputStatus1 = 0x3DA;
 constexpr uint16_t kSystemControl = 0x61;
+constexpr uint16_t kTimerCounter = 0x42;
+constexpr uint16_t kTimerCommand = 0x43;
 constexpr uint8_t kLastStandardCrtc = 0x18;
 constexpr uint8_t kRefreshBit = 0x10;
 constexpr uint8_t kOutputBit = 0x20;
@@ -623,6 +625,15 @@ TraceComparison CompareRuns(const ScriptRun& board, const ScriptRun& emulator,
     for (const StepAccess& a : emulator.probe) {
         if (a.step >= in_step.size()) in_step.resize(a.step + 1);
         const size_t index = in_step[a.step]++;
+        // The clock probe reaches the timer, port 0x61 and input status 1, nothing else: an
+        // access elsewhere is not the probe's, and no clock judges it.
+        if (a.port != kTimerCounter && a.port != kTimerCommand && a.port != kSystemControl &&
+            a.port != kInputStatus1)
+            comparison.faults.push_back(
+                {a.step, index, false,
+                 fmt::format("the clock probe's {}: the probe reaches only the timer, port 0x61 "
+                             "and input status 1",
+                             DescribeAccess(a))});
         if (!a.write && a.port == kInputStatus1)
             comparison.their_status_reads.push_back({a.step, index, static_cast<uint8_t>(a.value)});
     }
