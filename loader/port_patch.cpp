@@ -122,6 +122,8 @@ constexpr uint8_t kClearDirection = 0xFC;  // cld
 // The image's stack pointer while a thunk runs the host's code. One word is enough: a port
 // access makes no other while it runs.
 uint32_t g_image_stack = 0;
+// ECX of a whole port function's caller while its thunk runs the host's code.
+uint32_t g_caller_ecx = 0;
 
 uint32_t Address(const void* p) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -200,12 +202,15 @@ void WriteSiteThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus
 }
 
 // A whole function's thunk: the function's own argument loads (they read the caller's stack,
-// which the jump left as it was), then the access on the host's stack, keeping only what a
-// function keeps for its caller. The host's code leaves EBX, ESI, EDI and EBP as it found them.
-// The call's progress (loader/call_watchdog.h) is counted here, in one instruction: only this
-// thread writes it.
+// which the jump left as it was), then the access on the host's stack. The host's code leaves
+// EBX, ESI, EDI and EBP as it found them; ECX, which the function's own code never touched, is
+// kept too, since a caller compiled with the function's body in view (GCC's interprocedural
+// register allocation, in one unit or under link-time optimisation) may hold a value there
+// across the call. The call's progress (loader/call_watchdog.h) is counted here, in one
+// instruction: only this thread writes it.
 // <loads>; mov [image stack],esp; mov esp,[host stack]; [cld]; add dword [progress],1;
-// [mov edx,port]; mov ecx,bus; call access; mov esp,[image stack]; ret or ret imm16.
+// mov [caller ecx],ecx; [mov edx,port]; mov ecx,bus; call access; mov ecx,[caller ecx];
+// mov esp,[image stack]; ret or ret imm16.
 void WriteFunctionThunk(uint8_t* code, const PortPatcher::PatchedSite& site, PortBus& bus,
                         const PatchedAccessTable& access, bool clear_direction) {
     const PortInstruction& p = site.form.instruction;
@@ -220,6 +225,8 @@ void WriteFunctionThunk(uint8_t* code, const PortPatcher::PatchedSite& site, Por
     Put(out, {0x83, 0x05});
     Put32(out, Address(&g_call_progress));
     *out++ = 1;
+    Put(out, {0x89, 0x0D});  // mov [caller ecx],ecx
+    Put32(out, Address(&g_caller_ecx));
     if (!p.port_in_dx) {
         *out++ = 0xBA;
         Put32(out, p.immediate_port);
@@ -228,6 +235,8 @@ void WriteFunctionThunk(uint8_t* code, const PortPatcher::PatchedSite& site, Por
     Put32(out, Address(&bus));
     *out++ = 0xE8;
     Put32(out, Relative(out + 4, FunctionAccessFor(access, p)));
+    Put(out, {0x8B, 0x0D});  // mov ecx,[caller ecx]
+    Put32(out, Address(&g_caller_ecx));
     Put(out, {0x8B, 0x25});
     Put32(out, Address(&g_image_stack));
     PutReturn(out, site.form);

@@ -32,6 +32,7 @@ constexpr uint32_t kOversizedConversion = 0x204;
 constexpr uint32_t kStateIntoConstant = 0x205;
 constexpr uint32_t kWriteValueDirectionSet = 0x206;
 constexpr uint32_t kFlagsAcrossWholeFunction = 0x208;
+constexpr uint32_t kEcxAcrossWholeFunction = 0x209;
 constexpr uint32_t kWritesAboveItsStack = 0x40A;
 constexpr uint32_t kFrameOf10000Bytes = 0x40B;
 constexpr uint32_t kEndlessLoop = 0x407;
@@ -187,6 +188,27 @@ TEST(HostedLibrary, APortAccessLeavesTheFlagsAsItsWayPromises) {
                     EXPECT_EQ(after & kDirection, 0u) << "call " << i + 1;
             }
         }
+}
+
+// A whole port function's thunk keeps ECX, which the function itself never touches: its first
+// call is the trap's, the later ones the thunk's, and each gives back what its caller held.
+TEST(HostedLibrary, AWholePortFunctionKeepsItsCallersEcx) {
+    SKIP_WITHOUT_PROBE();
+    const std::string call = "call " + std::to_string(kEcxAcrossWholeFunction) + " ";
+    for (const char* trap_only : {"1", "0"}) {
+        SCOPED_TRACE(std::string("RUZIRU_PORT_TRAP_ONLY=") + trap_only);
+        setenv("RUZIRU_PORT_TRAP_ONLY", trap_only, 1);
+        auto run = RunTool({"--library", RUZIRU_TRAP_PROBE, "--json", "script"},
+                           call + "0x12345678\n" + call + "0x0BADCAFE\n" + call + "0x7EEDF00D\n");
+        unsetenv("RUZIRU_PORT_TRAP_ONLY");
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), 3u);
+        const uint32_t kHeld[] = {0x12345678, 0x0BADCAFE, 0x7EEDF00D};
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(static_cast<uint32_t>(lines[i]["result"].get<int32_t>()), kHeld[i])
+                << "call " << i + 1;
+    }
 }
 
 // A port site whose jump over its `in` lands on the `ret` a patch would cover stays with the

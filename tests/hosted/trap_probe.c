@@ -25,6 +25,7 @@ enum {
     kWriteValueDirectionSet = 0x206, /* a 64-byte settings write with DF set; argument: device */
     kWholeFunctions = 0x207,         /* argument: a port, written and read at each width */
     kFlagsAcrossWholeFunction = 0x208, /* kFlagsAcrossPort through a whole port function */
+    kEcxAcrossWholeFunction = 0x209,   /* argument: held in ECX across a whole port function */
     kEnumerateModes = 10,              /* answers 2,000,000 modes */
     kFaults = 0x300,                   /* + fault */
 };
@@ -211,6 +212,14 @@ __asm__(
     "\tpushl $0x3C4\n\tcall _WholeRead8\n\tleal 4(%esp), %esp\n\tpushfl\n\tpopl %eax\n"
     "\tcld\n\tret\n");
 
+/* A caller that keeps a value in ECX across a whole port function, which never touches ECX (as
+ * a compiler that sees the function's body may). Answers what ECX holds after the call. */
+uint32_t EcxAcrossWholeFunction(uint32_t value);
+__asm__(
+    ".text\n"
+    ".globl _EcxAcrossWholeFunction\n_EcxAcrossWholeFunction:\n\tmovl 4(%esp), %ecx\n"
+    "\tpushl $0x3C4\n\tcall _WholeRead8\n\tleal 4(%esp), %esp\n\tmovl %ecx, %eax\n\tret\n");
+
 /* Each width written to the port and read back: the sequencer's index keeps its low bits only,
  * so each read is the byte written. Answers the reads, a byte each. */
 static uint32_t WholeFunctions(uint32_t port) {
@@ -293,6 +302,7 @@ int32_t __stdcall ProbeCall(void* context, uint32_t function, uint32_t argument,
     if (function == kWriteValueDirectionSet) return (int32_t)WriteValueDirectionSet(argument);
     if (function == kWholeFunctions) return (int32_t)WholeFunctions(argument);
     if (function == kFlagsAcrossWholeFunction) return (int32_t)FlagsAcrossWholeFunction(argument);
+    if (function == kEcxAcrossWholeFunction) return (int32_t)EcxAcrossWholeFunction(argument);
     if (function == kEnumerateModes) return buffer == 0 ? 2000000 : 0;
     if (function >= kFaults && function < kFaults + sizeof kFaultSites / sizeof kFaultSites[0]) {
         kFaultSites[function - kFaults]();
