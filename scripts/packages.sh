@@ -14,6 +14,8 @@ RUZIRU_PACKAGES_BUILD=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev l
 # The release packages: dpkg-shlibdeps finds the .deb's dependencies, on the files that file(1)
 # tells are programs and shared libraries.
 RUZIRU_PACKAGES_RELEASE=(dpkg-dev file)
+# CI's builds: Ninja (.ci/run uses it for every build directory it makes).
+RUZIRU_PACKAGES_CI=(ninja-build)
 # The lint stage: the format check, the include layers' check and the shell scripts' check.
 RUZIRU_PACKAGES_LINT=(clang-format python3 shellcheck)
 # Tools the tests run.
