@@ -115,6 +115,25 @@ TEST(TraceCompare, TheBoardsStandingCounterIsJudgedByItsBusTime) {
               std::string::npos);
 }
 
+// On the board each count is the one its counter shows that many bus times after the load: at
+// 1000 ns an access a short delay reads 0xFFFC unlatched (its bytes a clock apart), then
+// 0xFFF8, 0xFFF0 and 0xFFEA latched. One of them two higher still steps evenly, but is no
+// count of that moment.
+TEST(TraceCompare, TheBoardsCountsFollowItsBusTime) {
+    const auto fits = StepRun({ShortDelay(0x20, {0xFFFC, 0xFFF8, 0xFFF0, 0xFFEA})});
+    const auto two_higher = StepRun({ShortDelay(0x20, {0xFFFC, 0xFFF8, 0xFFF2, 0xFFEA})});
+    EXPECT_EQ(Faults(ruziru_qemu::CompareRuns(fits, fits, 1000)), "");
+    const auto comparison = ruziru_qemu::CompareRuns(two_higher, fits, 1000);
+    ASSERT_EQ(comparison.faults.size(), 1u) << Faults(comparison);
+    EXPECT_TRUE(comparison.faults[0].board);
+    EXPECT_EQ(comparison.faults[0].index, 11u);
+    EXPECT_NE(Faults(comparison)
+                  .find("count 0xfff2 where a counter 6000 ns after its load gives "
+                        "0xfff0"),
+              std::string::npos)
+        << Faults(comparison);
+}
+
 // Timer 2's output stays high through the first half of its square wave: read low a few
 // accesses after a count in it, it is a fault.
 TEST(TraceCompare, TheOutputBitIsHeldAgainstTheCounts) {

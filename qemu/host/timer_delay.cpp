@@ -24,10 +24,12 @@ TimerDelay ReadTimerDelay(const std::vector<StepAccess>& accesses, size_t first,
     size_t low_at = SIZE_MAX;  // where the count's low byte was read, until its high byte
     uint8_t low = 0;
     bool latched = false;
+    size_t latched_at = SIZE_MAX;
     for (size_t i = first; i < end; ++i) {
         const StepAccess& a = accesses[i];
         if (a.port == kTimerCommand && a.write) {
             if (a.value == kLatchChannel2) {
+                if (!latched) latched_at = i;  // a second latch command keeps the first count
                 latched = true;
             } else {
                 counter_writes.clear();
@@ -37,6 +39,7 @@ TimerDelay ReadTimerDelay(const std::vector<StepAccess>& accesses, size_t first,
             if (counter_writes.size() == 2) {
                 delay.reload = static_cast<uint32_t>(counter_writes[0] | counter_writes[1] << 8);
                 if (delay.reload == 0) delay.reload = 0x10000;
+                delay.loaded_at = i;
             }
         } else if (a.port == kTimerCounter) {
             if (low_at == SIZE_MAX) {
@@ -44,7 +47,8 @@ TimerDelay ReadTimerDelay(const std::vector<StepAccess>& accesses, size_t first,
                 low = static_cast<uint8_t>(a.value);
                 continue;
             }
-            delay.readings.push_back({low_at, low | (a.value & 0xFF) << 8, latched});
+            delay.readings.push_back(
+                {low_at, low | (a.value & 0xFF) << 8, latched, latched ? latched_at : SIZE_MAX});
             low_at = SIZE_MAX;
             latched = false;
         }
@@ -105,6 +109,38 @@ DelayCheck CheckTimerDelay(const TimerDelay& delay) {
                                    fewest, most));
     }
     return check;
+}
+
+std::vector<std::pair<size_t, std::string>> CountsAgainstBusTime(const TimerDelay& delay,
+                                                                 uint32_t ns_per_access) {
+    constexpr uint64_t kInputHz = 1'193'182, kNsPerSecond = 1'000'000'000;
+    std::vector<std::pair<size_t, std::string>> faults;
+    if (ns_per_access == 0 || delay.loaded_at == SIZE_MAX) return faults;
+    const uint32_t even = delay.reload & ~1u, half = even / 2;
+    if (half == 0) return faults;
+    // The count `accesses` after the load's.
+    auto count_after = [&](size_t access) {
+        const uint64_t ns = uint64_t{access - delay.loaded_at} * ns_per_access;
+        const uint64_t clocks =
+            ns / kNsPerSecond * kInputHz + ns % kNsPerSecond * kInputHz / kNsPerSecond;
+        return (even - 2 * static_cast<uint32_t>(clocks % half)) & 0xFFFF;
+    };
+    for (const TimerReading& r : delay.readings) {
+        if (r.index < delay.loaded_at) continue;
+        const uint32_t expected =
+            r.latched ? count_after(r.latched_at)
+                      : (count_after(r.index) & 0xFF) | (count_after(r.index + 1) & 0xFF00);
+        if (r.count != expected)
+            faults.emplace_back(
+                r.index,
+                fmt::format("count {:#06x} where a counter {} ns after its load gives "
+                            "{:#06x} ({} ns an access)",
+                            r.count,
+                            uint64_t{(r.latched ? r.latched_at : r.index) - delay.loaded_at} *
+                                ns_per_access,
+                            expected, ns_per_access));
+    }
+    return faults;
 }
 
 }  // namespace ruziru_qemu

@@ -9,6 +9,7 @@
 //   runs at one rate each takes the same time; a counter that runs upward fails.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -22,11 +23,13 @@ struct TimerReading {
     size_t index;  // of its low byte, among the step's accesses
     uint32_t count;
     bool latched;
+    size_t latched_at = SIZE_MAX;  // the latch command's access, for a latched reading
 };
 
 struct TimerDelay {
-    size_t first = 0;     // among the step's accesses: the read of port 0x61
-    uint32_t reload = 0;  // 0x10000 for a written 0; 0 when the delay loaded none
+    size_t first = 0;             // among the step's accesses: the read of port 0x61
+    uint32_t reload = 0;          // 0x10000 for a written 0; 0 when the delay loaded none
+    size_t loaded_at = SIZE_MAX;  // the access that wrote the count's last byte
     std::vector<TimerReading> readings;
     bool low_byte_alone = false;  // a low byte read without its high byte after it
 };
@@ -44,5 +47,12 @@ struct DelayCheck {
 };
 
 DelayCheck CheckTimerDelay(const TimerDelay& delay);
+
+// On a machine whose every access takes the same known time (the board's bus time), where each
+// reading of a delay in mode 3 departs from the count the 8254 shows that long after its load:
+// the count loaded less its low bit, down by two an input clock, from the half period again
+// (each byte of an unlatched reading at its own access). Empty when every reading fits.
+std::vector<std::pair<size_t, std::string>> CountsAgainstBusTime(const TimerDelay& delay,
+                                                                 uint32_t ns_per_access);
 
 }  // namespace ruziru_qemu

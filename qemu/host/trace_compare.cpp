@@ -404,6 +404,10 @@ class StepComparer {
         const DelayCheck check = CheckTimerDelay(delay);
         for (const auto& [index, text] : check.faults)
             fault(side, index, "timer delay: " + text);
+        // The board's accesses each take its bus time, so its counts are known to the clock.
+        if (side.board)
+            for (const auto& [index, text] : CountsAgainstBusTime(delay, side.ns_per_access))
+                fault(side, index, "timer delay: " + text);
         if (check.stood_still && side.ns_per_access != 0) {
             size_t first_latched = SIZE_MAX;
             for (const TimerReading& r : delay.readings)

@@ -561,6 +561,10 @@ const Edit kEdits[] = {
     // seen where it leaves them (between them, a count two higher is one its clock gives too).
     {"TimerCountTwoHigherInTheSlowestDelay", false, true, false,
      [](Accesses& a) { AddToCount(a, SlowestDelayCounts(a).at(1), 2); }, kBochsClock},
+    // On the board each count follows from its bus time: a count two higher is no count of
+    // that moment, though its steps stay within a clock.
+    {"BoardCountTwoHigher", false, false, true,
+     [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).back(), 2); }},
     {"TimerCountTwoHigherMidDelay", true, false, false,
      [](Accesses& a) { AddToCount(a, FirstDelayCounts(a).at(4), 2); }, kQemuClock},
     {"LatchedCountOfZero", true, true, false,
@@ -713,7 +717,7 @@ TEST(Machines, EditedTracesAreReported) {
                     continue;
                 }
                 const ruziru_qemu::TraceComparison comparison =
-                    on_board ? ruziru_qemu::CompareRuns(edited, emulator)
+                    on_board ? ruziru_qemu::CompareRuns(edited, emulator, options.bus_ns)
                              : ruziru_qemu::CompareWithReplay(options, edited);
                 const auto report = ruziru_qemu::ReportComparison(comparison, run.machine);
                 EXPECT_FALSE(report.holds) << report.text;
