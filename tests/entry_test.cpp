@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "fixture.h"
@@ -56,17 +57,36 @@ std::vector<FirstCall> RunFirstCalls() {
     return calls;
 }
 
-const std::vector<FirstCall> kFirstCalls = RunFirstCalls();
+// Made before the first test runs, and only in a process that runs the first-call test: every
+// other test process (under ASan each fork costs the parent a copy of its page tables and a
+// fault on every page it writes after) starts without them.
+std::vector<FirstCall> g_first_calls;
+
+class FirstCallsBeforeAnyTest : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+        for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *tests.GetTestSuite(i);
+            if (std::string_view(suite.name()) == "EntryFirstCallTest" &&
+                suite.test_to_run_count() > 0)
+                g_first_calls = RunFirstCalls();
+        }
+    }
+};
+
+const ::testing::Environment* const kFirstCallsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FirstCallsBeforeAnyTest);
 
 TEST(EntryFirstCallTest, FillsTheTableWhateverTheNumber) {
     const int32_t expected[] = {RuziruFailed, RuziruNotSupported, RuziruNotSupported,
                                 RuziruNotSupported};
-    ASSERT_EQ(kFirstCalls.size(), std::size(expected));
-    for (size_t i = 0; i < kFirstCalls.size(); ++i) {
-        SCOPED_TRACE(kFirstCalls[i].function);
-        ASSERT_TRUE(kFirstCalls[i].ran);
-        EXPECT_EQ(kFirstCalls[i].result, expected[i]);
-        EXPECT_EQ(kFirstCalls[i].size_after, static_cast<int32_t>(sizeof(TimingContext)));
+    ASSERT_EQ(g_first_calls.size(), std::size(expected));
+    for (size_t i = 0; i < g_first_calls.size(); ++i) {
+        SCOPED_TRACE(g_first_calls[i].function);
+        ASSERT_TRUE(g_first_calls[i].ran);
+        EXPECT_EQ(g_first_calls[i].result, expected[i]);
+        EXPECT_EQ(g_first_calls[i].size_after, static_cast<int32_t>(sizeof(TimingContext)));
     }
 }
 
