@@ -134,6 +134,23 @@ TEST(TraceCompare, TheBoardsCountsFollowItsBusTime) {
         << Faults(comparison);
 }
 
+// QEMU's counter starts at each load and its clock follows the instructions run: its delays,
+// the same code, read the same counts. Bochs's counter runs from power-on on one clock.
+TEST(TraceCompare, QemusDelaysReadAlike) {
+    const auto usual = ShortDelay(0x20, {0xFFFF, 0xFFFB, 0xFFF7});
+    const auto moved = ShortDelay(0x20, {0xFFFF, 0xFFFD, 0xFFF7});
+    EXPECT_EQ(
+        ruziru_qemu::DelayModelBreak(Compare({usual, usual, usual}, {usual, usual, usual}), kQemu),
+        "");
+    const auto comparison = Compare({usual, usual, usual}, {usual, usual, moved});
+    EXPECT_NE(ruziru_qemu::DelayModelBreak(comparison, kQemu)
+                  .find("step 0, access 34: timer 2's count 0xfffd, reading 2 of the delay from "
+                        "access 26, where 2 of QEMU's delays"),
+              std::string::npos)
+        << ruziru_qemu::DelayModelBreak(comparison, kQemu);
+    EXPECT_EQ(ruziru_qemu::DelayModelBreak(comparison, ruziru_qemu::Machine::Bochs), "");
+}
+
 // Timer 2's output stays high through the first half of its square wave: read low a few
 // accesses after a count in it, it is a fault.
 TEST(TraceCompare, TheOutputBitIsHeldAgainstTheCounts) {

@@ -132,6 +132,10 @@ ComparisonReport ReportComparison(const TraceComparison& comparison, Machine mac
     for (const Fault& f : faults)
         text += fmt::format("| {} | {} | {} | {} |\n", f.step, f.index, f.board ? "board" : name,
                             f.text);
+    if (const std::string delays = DelayModelBreak(comparison, machine); !delays.empty()) {
+        report.holds = false;
+        text += "\nThe timer against the emulator's own model: " + delays + "\n";
+    }
     if (const std::string shared = SharedReadModelBreak(comparison, machine); !shared.empty()) {
         report.holds = false;
         text += "\nA read the board shares, against the emulator's own model: " + shared + "\n";

@@ -425,6 +425,7 @@ class StepComparer {
             if (!check.stood_still) ++side.moving_delays;
             if (check.stood_still && !side.first_standing) side.first_standing = {{step_, first}};
         }
+        if (!side.board) comparison_.their_delays.push_back({step_, first, delay.readings});
         TimerFigures& f = side.figures;
         ++f.delays;
         for (uint32_t step : check.steps) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "script_run.h"
+#include "timer_delay.h"
 
 namespace ruziru_qemu {
 
@@ -115,6 +116,15 @@ struct TraceComparison {
         uint8_t value;
     };
     std::vector<StatusRead> their_status_reads;
+    // The counts each of the emulator's delays read, in order, with where the delay starts (its
+    // read of port 0x61): what a machine's own model says of them is the verdicts'
+    // (DelayModelBreak).
+    struct DelayCounts {
+        uint32_t step;
+        size_t first;
+        std::vector<TimerReading> readings;
+    };
+    std::vector<DelayCounts> their_delays;
     // Every port either trace reached, with the number of accesses: "0x3d4 1113, ...".
     std::string our_ports, their_ports;
     // The emulator's accesses as its log gave them, the clock probe's after the script's, with

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 #include "clock_check.h"
 
 namespace ruziru_qemu {
@@ -135,6 +137,34 @@ std::string StatusModelBreak(const TraceComparison& comparison, Machine machine)
                 "step {}, access {}: port 0x3da read {:#04x} after {:#04x}, where QEMU's status "
                 "flips bits 0 and 3 at every read",
                 reads[k].step, reads[k].index, reads[k].value, reads[k - 1].value);
+    return "";
+}
+
+std::string DelayModelBreak(const TraceComparison& comparison, Machine machine) {
+    if (machine != Machine::Qemu) return "";
+    // The counts most delays read; with delays of several lengths, the longest of those.
+    std::map<std::vector<uint32_t>, size_t> seen;
+    for (const auto& delay : comparison.their_delays) {
+        std::vector<uint32_t> counts;
+        for (const TimerReading& r : delay.readings)
+            counts.push_back(r.count);
+        ++seen[counts];
+    }
+    const std::vector<uint32_t>* usual = nullptr;
+    size_t most = 0;
+    for (const auto& [counts, times] : seen)
+        if (times > most || (times == most && counts.size() > usual->size()))
+            usual = &counts, most = times;
+    if (usual == nullptr) return "";
+    for (const auto& delay : comparison.their_delays)
+        for (size_t k = 0; k < delay.readings.size() && k < usual->size(); ++k)
+            if (delay.readings[k].count != (*usual)[k])
+                return fmt::format(
+                    "step {}, access {}: timer 2's count {:#06x}, reading {} of the delay from "
+                    "access {}, where {} of QEMU's delays, the same code from their load on, "
+                    "read {:#06x}",
+                    delay.step, delay.readings[k].index, delay.readings[k].count, k + 1,
+                    delay.first, most, (*usual)[k]);
     return "";
 }
 

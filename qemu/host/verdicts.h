@@ -64,6 +64,12 @@ std::string SharedReadModelBreak(const TraceComparison& comparison, Machine mach
 std::string StatusModelBreak(const TraceComparison& comparison, Machine machine);
 const char* ModelName(Model model);
 
+// Where the emulator's delays break what its own model of the timer gives, or empty. QEMU's
+// counter starts at each load and its clock follows the instructions run (-icount): every delay
+// is the same code from its load on, so each reads the counts the others read, as far as both
+// go. Bochs's counter runs on one clock from power-on, so its delays start at other phases.
+std::string DelayModelBreak(const TraceComparison& comparison, Machine machine);
+
 // Where the emulator's log breaks what its own clock gives, or empty: each read that follows
 // from the time stamp logged with it (clock_check.h) must be the value its clock gives.
 std::string ClockModelBreak(const TraceComparison& comparison, Machine machine);

@@ -731,6 +731,7 @@ TEST(Machines, EditedTracesAreReported) {
                     !comparison.divergences.empty() || !comparison.faults.empty() ||
                     !ruziru_qemu::StatusModelBreak(comparison, run.machine).empty() ||
                     !ruziru_qemu::SharedReadModelBreak(comparison, run.machine).empty() ||
+                    !ruziru_qemu::DelayModelBreak(comparison, run.machine).empty() ||
                     !ruziru_qemu::ClockModelBreak(comparison, run.machine).empty();
                 EXPECT_TRUE(located) << report.text;
                 const ClockSees clock =
