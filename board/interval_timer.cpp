@@ -199,6 +199,7 @@ void IntervalTimer::set_mode(uint8_t value) {
     read_high_next_ = false;
     latched_ = false;
     status_latched_ = false;
+    latched_word_next_ = false;
     note_square_wave();
 }
 
@@ -217,6 +218,7 @@ void IntervalTimer::read_back(uint8_t command) {
                                        (control & pit::kStatusControlBits));
         status_latched_ = true;
     }
+    note_latches();
 }
 
 void IntervalTimer::write_counter(uint8_t value) {
@@ -240,6 +242,7 @@ void IntervalTimer::write_counter(uint8_t value) {
 // The low byte only or the high byte only: each read ends a latch.
 uint8_t IntervalTimer::read_single_byte(uint16_t value) {
     latched_ = false;
+    note_latches();
     return static_cast<uint8_t>(access_ == pit::kAccessLowByte ? value : value >> 8);
 }
 

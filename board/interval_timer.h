@@ -41,8 +41,17 @@ class IntervalTimer final : public PortDevice {
         set_mode(value);
     }
     uint8_t read_counter() {
+        // The delays' usual read: a byte of a latched count, low then high, no status first.
+        if (latched_word_next_) [[likely]] {
+            read_high_next_ = !read_high_next_;
+            if (read_high_next_) return static_cast<uint8_t>(latch_);
+            latched_ = false;
+            latched_word_next_ = false;
+            return static_cast<uint8_t>(latch_ >> 8);
+        }
         if (status_latched_) [[unlikely]] {
             status_latched_ = false;  // a latched status comes before a latched count
+            note_latches();
             return status_;
         }
         const uint16_t value = latched_ ? latch_ : counter_out_of_line();
@@ -50,6 +59,7 @@ class IntervalTimer final : public PortDevice {
         read_high_next_ = !read_high_next_;
         if (read_high_next_) return static_cast<uint8_t>(value);
         latched_ = false;
+        note_latches();
         return static_cast<uint8_t>(value >> 8);
     }
 
@@ -149,6 +159,11 @@ class IntervalTimer final : public PortDevice {
         latch_ = counter();
         latched_ = true;
         read_high_next_ = false;
+        note_latches();
+    }
+    // Kept by every change of the latches and the byte order.
+    void note_latches() {
+        latched_word_next_ = latched_ && !status_latched_ && access_ == pit::kAccessLowThenHigh;
     }
     void set_mode(uint8_t value);
     void read_back(uint8_t command);
@@ -177,6 +192,9 @@ class IntervalTimer final : public PortDevice {
     uint16_t latch_ = 0;
     bool status_latched_ = false;
     uint8_t status_ = 0;
+    // latched_, no status latched and the low byte then the high: the next read of the counter
+    // port is a byte of the latched count.
+    bool latched_word_next_ = false;
 
     // ---- Speed caches: each follows from the model above and changes no answer. They let
     // the delays' polls (three quarters of a TV mode set's accesses) go without a division. ----
