@@ -134,6 +134,21 @@ TEST(TraceCompare, TheBoardsCountsFollowItsBusTime) {
         << Faults(comparison);
 }
 
+// A run without the emulator's accesses is held by its lines, and the board's own trace by what
+// its hardware can do: a counter that stands still through a delay fails there.
+TEST(TraceCompare, ARunWithoutAccessesStillJudgesTheBoard) {
+    const ScriptRun moving = StepRun({ShortDelay(0x20, {0xFFFC, 0xFFF8, 0xFFF0, 0xFFEA})});
+    const ScriptRun standing = StepRun({ShortDelay(0x20, {0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE})});
+    const ScriptRun lines_only = {moving.lines, {}, {}};
+    EXPECT_TRUE(ruziru_qemu::ReportLinesOnly(moving, lines_only, kQemu, 1000).holds);
+    const auto report = ruziru_qemu::ReportLinesOnly(standing, lines_only, kQemu, 1000);
+    EXPECT_FALSE(report.holds);
+    EXPECT_NE(report.text.find("| 0 | 5 | timer delay: count 0xfffe where"), std::string::npos)
+        << report.text;
+    EXPECT_FALSE(
+        ruziru_qemu::ReportLinesOnly(moving, StepRun({}, -1), kQemu, 1000).holds);  // a result
+}
+
 // QEMU's counter starts at each load and its clock follows the instructions run: its delays,
 // the same code, read the same counts. Bochs's counter runs from power-on on one clock.
 TEST(TraceCompare, QemusDelaysReadAlike) {

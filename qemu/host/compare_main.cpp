@@ -139,17 +139,10 @@ int main(int argc, char** argv) {
             // against the board's.
             std::cout << "No port trace of the DLL's run (Bochs keeps none; on QEMU give its "
                          "--qemu-trace): its JSON lines only are compared.\n\n";
-            const ruziru_qemu::ScriptRun board = ruziru_qemu::RunScriptOnBoard(options);
-            const auto comparison =
-                ruziru_qemu::CompareRuns({board.lines, {}, {}}, {run.lines, {}, {}});
-            std::cout << fmt::format("{} of {} steps print the same result and changed words\n",
-                                     run.lines.size() - comparison.results.size(),
-                                     run.lines.size());
-            for (const auto& d : comparison.results)
-                std::cout << fmt::format("\nstep {}: results differ:\n  board {}\n  {} {}\n",
-                                         d.step, d.ours, ruziru_qemu::MachineName(machine),
-                                         d.theirs);
-            return comparison.results.empty() && run.lines.size() == board.lines.size() ? 0 : 1;
+            const ruziru_qemu::ComparisonReport lines = ruziru_qemu::ReportLinesOnly(
+                ruziru_qemu::RunScriptOnBoard(options), run, machine, options.bus_ns);
+            std::cout << lines.text;
+            return lines.holds ? 0 : 1;
         }
         const ruziru_qemu::ComparisonReport report =
             ruziru_qemu::ReportComparison(ruziru_qemu::CompareWithReplay(options, run), machine);

@@ -166,6 +166,30 @@ ComparisonReport ReportComparison(const TraceComparison& comparison, Machine mac
     return report;
 }
 
+ComparisonReport ReportLinesOnly(const ScriptRun& board, const ScriptRun& emulator, Machine machine,
+                                 uint32_t board_ns_per_access) {
+    ComparisonReport report;
+    const TraceComparison lines = CompareRuns({board.lines, {}, {}}, {emulator.lines, {}, {}});
+    std::string& text = report.text;
+    text += fmt::format("{} of {} steps print the same result and changed words\n",
+                        emulator.lines.size() - lines.results.size(), emulator.lines.size());
+    for (const StepResultDifference& d : lines.results)
+        text += fmt::format("\nstep {}: results differ:\n  board {}\n  {} {}\n", d.step, d.ours,
+                            MachineName(machine), d.theirs);
+    size_t faults = 0;
+    for (const Fault& f : CompareRuns(board, board, board_ns_per_access).faults) {
+        if (!f.board) continue;
+        if (faults++ == 0)
+            text +=
+                "\nWhat the board's trace shows that its hardware cannot do:\n\n"
+                "| step | access | fault |\n|---|---|---|\n";
+        text += fmt::format("| {} | {} | {} |\n", f.step, f.index, f.text);
+    }
+    report.holds =
+        lines.results.empty() && emulator.lines.size() == board.lines.size() && faults == 0;
+    return report;
+}
+
 std::string ReportThreeColumns(const TraceComparison& qemu, const TraceComparison& bochs) {
     std::map<std::string, std::pair<Group, Group>> keys;
     for (const auto& [key, group] : Differences(qemu, Machine::Qemu)) {

@@ -20,6 +20,14 @@ struct ComparisonReport {
 
 ComparisonReport ReportComparison(const TraceComparison& comparison, Machine machine);
 
+// A run without the emulator's accesses (the DLL's on Bochs, which keeps no port trace): its
+// JSON lines against the board's, step by step, and the board's own trace against what its
+// hardware can do (its timer's counts against its bus time above all), so that a board option
+// that changes only time is still judged. Holds when every step agrees and the board's trace
+// has no fault.
+ComparisonReport ReportLinesOnly(const ScriptRun& board, const ScriptRun& emulator, Machine machine,
+                                 uint32_t board_ns_per_access);
+
 // Three columns, the board, QEMU and Bochs, for every register that differs on either machine,
 // with what the two emulators show of each other: where both agree with each other and differ
 // from the board, the board is the odd one out and the first suspect.
