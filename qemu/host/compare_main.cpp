@@ -135,10 +135,11 @@ int main(int argc, char** argv) {
         if (!trace.empty()) run = WithTrace(std::move(run), trace);
         if (run.accesses.empty() && !output.module.empty()) {
             // The DLL's in/out instructions sit inside the DLL, where no log of the kernel's
-            // sees them, and Bochs keeps no trace of port accesses: its lines alone are held
-            // against the board's.
+            // sees them, and Bochs keeps no trace of port accesses: its lines are held against
+            // the board's, and the board's trace against its own hardware.
             std::cout << "No port trace of the DLL's run (Bochs keeps none; on QEMU give its "
-                         "--qemu-trace): its JSON lines only are compared.\n\n";
+                         "--qemu-trace): its JSON lines are compared with the board's, and the "
+                         "board's trace is checked on its own.\n\n";
             const ruziru_qemu::ComparisonReport lines = ruziru_qemu::ReportLinesOnly(
                 ruziru_qemu::RunScriptOnBoard(options), run, machine, options.bus_ns);
             std::cout << lines.text;
