@@ -20,5 +20,5 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND RUZIRU_MINGW_GCC AND RUZIRU_MINGW_DLLTOOL)
   add_custom_target(trap_probe ALL DEPENDS ${probe})
   add_dependencies(ruziru_tests trap_probe)
 endif()
-target_compile_definitions(ruziru_tests PRIVATE RUZIRU_TRAP_PROBE="${probe}"
+target_compile_definitions(ruziru_test_objects PRIVATE RUZIRU_TRAP_PROBE="${probe}"
   RUZIRU_NT_LIBRARY="${RUZIRU_NT_LIBRARY}")
