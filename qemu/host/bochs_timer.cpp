@@ -53,10 +53,7 @@ void BochsChannel2::control_word(uint8_t word, uint64_t clock) {
     advance(clock);
     if ((word & kAccessBits) == 0) {
         // The latch command: a count already latched and not yet read stays.
-        if (latched_) return;
-        latch_ = count_at(clock);
-        latched_ = true;
-        high_byte_next_ = false;
+        readout_.latch(count_at(clock));
         return;
     }
     const uint8_t mode = word & kModeBits;
@@ -66,8 +63,7 @@ void BochsChannel2::control_word(uint8_t word, uint64_t clock) {
     state_ = modelled ? State::Held : State::Unknown;
     written_ = false;
     low_byte_.reset();
-    latched_ = false;
-    high_byte_next_ = false;
+    readout_.restart();
 }
 
 void BochsChannel2::count_byte(uint8_t byte, uint64_t clock) {
@@ -113,17 +109,7 @@ void BochsChannel2::gate(bool high, uint64_t clock) {
 
 std::optional<uint8_t> BochsChannel2::read(uint64_t clock) {
     advance(clock);
-    const bool high = high_byte_next_;
-    high_byte_next_ = !high_byte_next_;
-    std::optional<uint16_t> count;
-    if (latched_) {
-        count = latch_;
-        if (high) latched_ = false;
-    } else {
-        count = count_at(clock);
-    }
-    if (!count) return std::nullopt;
-    return static_cast<uint8_t>(high ? *count >> 8 : *count & 0xFF);
+    return readout_.read([&] { return count_at(clock); });
 }
 
 std::optional<bool> BochsChannel2::output(uint64_t clock) const {

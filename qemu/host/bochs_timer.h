@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "count_readout.h"
+
 namespace ruziru_qemu {
 
 class BochsChannel2 {
@@ -50,9 +52,7 @@ class BochsChannel2 {
     uint64_t since_ = 0;
     std::optional<uint8_t> low_byte_;  // the written count's low byte, until its high byte
     bool gate_ = true;                 // as Bochs starts; the run's writes of port 0x61 set it
-    bool latched_ = false;
-    std::optional<uint16_t> latch_;
-    bool high_byte_next_ = false;
+    CountReadout readout_;
 };
 
 }  // namespace ruziru_qemu

@@ -20,10 +20,7 @@ std::optional<uint16_t> QemuChannel2::count_at(uint64_t ns) const {
 void QemuChannel2::control_word(uint8_t word, uint64_t ns) {
     if ((word & kChannelBits) != kChannel2) return;
     if ((word & kAccessBits) == 0) {
-        if (latched_) return;
-        latch_ = count_at(ns);
-        latched_ = true;
-        high_byte_next_ = false;
+        readout_.latch(count_at(ns));
         return;
     }
     // QEMU's counter runs on from its last load until the new count's last byte.
@@ -31,8 +28,7 @@ void QemuChannel2::control_word(uint8_t word, uint64_t ns) {
     modelled_ = (word & kAccessBits) == kLowThenHigh && (mode == kMode3 || mode == kMode3Alias);
     if (!modelled_) loaded_at_.reset();
     low_byte_.reset();
-    latched_ = false;
-    high_byte_next_ = false;
+    readout_.restart();
 }
 
 void QemuChannel2::count_byte(uint8_t byte, uint64_t ns) {
@@ -48,17 +44,7 @@ void QemuChannel2::count_byte(uint8_t byte, uint64_t ns) {
 }
 
 std::optional<uint8_t> QemuChannel2::read(uint64_t ns) {
-    const bool high = high_byte_next_;
-    high_byte_next_ = !high_byte_next_;
-    std::optional<uint16_t> count;
-    if (latched_) {
-        count = latch_;
-        if (high) latched_ = false;
-    } else {
-        count = count_at(ns);
-    }
-    if (!count) return std::nullopt;
-    return static_cast<uint8_t>(high ? *count >> 8 : *count & 0xFF);
+    return readout_.read([&] { return count_at(ns); });
 }
 
 }  // namespace ruziru_qemu

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "count_readout.h"
+
 namespace ruziru_qemu {
 
 class QemuChannel2 {
@@ -26,9 +28,7 @@ class QemuChannel2 {
     std::optional<uint64_t> loaded_at_;
     uint32_t reload_ = 0;
     std::optional<uint8_t> low_byte_;
-    bool latched_ = false;
-    std::optional<uint16_t> latch_;
-    bool high_byte_next_ = false;
+    CountReadout readout_;
 };
 
 }  // namespace ruziru_qemu
