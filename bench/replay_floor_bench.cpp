@@ -18,39 +18,36 @@ struct PlainBoard {
     std::array<uint32_t, 8> latches{};
 };
 
+// The word a port keeps, for the ports a mode set uses. Inlined into each call, so that each is
+// the one function it was measured as.
+[[gnu::always_inline]] inline unsigned SlotOf(uint16_t port) {
+    switch (port) {
+        case 0x42:
+            return 0;
+        case 0x43:
+            return 1;
+        case 0x61:
+            return 2;
+        case 0x3C4:
+        case 0x3C5:
+            return 3;
+        case 0x3C8:
+        case 0x3C9:
+            return 4;
+        case 0x3D4:
+            return 5;
+        case 0x3D5:
+            return 6;
+        default:
+            return 7;
+    }
+}
+
 // A call per access, as the platform functions make one, and a switch on the ports a mode set
 // uses; a write keeps its value and a read answers the last one.
 [[gnu::noinline]] uint32_t PlainAccess(PlainBoard& board, const board::PortAccess& access) {
     board.now_ns += 1000;
-    unsigned slot;
-    switch (access.port) {
-        case 0x42:
-            slot = 0;
-            break;
-        case 0x43:
-            slot = 1;
-            break;
-        case 0x61:
-            slot = 2;
-            break;
-        case 0x3C4:
-        case 0x3C5:
-            slot = 3;
-            break;
-        case 0x3C8:
-        case 0x3C9:
-            slot = 4;
-            break;
-        case 0x3D4:
-            slot = 5;
-            break;
-        case 0x3D5:
-            slot = 6;
-            break;
-        default:
-            slot = 7;
-            break;
-    }
+    const unsigned slot = SlotOf(access.port);
     if (access.write) {
         board.latches[slot] = access.value;
         return 0;
@@ -61,41 +58,12 @@ struct PlainBoard {
 // The same call in the platform functions' form: the port, the direction and the value as its
 // arguments, the state reached through a global as theirs reach the attached board, and their
 // calling convention (noipa): a 32-bit build passes the platform functions' arguments on the
-// stack, where GCC passes PlainAccess's, a function local to this file, in registers. The
-// switch is PlainAccess's again, so that PlainAccess stays the code it was measured as.
+// stack, where GCC passes PlainAccess's, a function local to this file, in registers.
 PlainBoard* platform_board = nullptr;
 [[gnu::noinline, gnu::noipa]] uint32_t PlatformAccess(uint16_t port, bool write, uint32_t value) {
     PlainBoard& board = *platform_board;
     board.now_ns += 1000;
-    unsigned slot;
-    switch (port) {
-        case 0x42:
-            slot = 0;
-            break;
-        case 0x43:
-            slot = 1;
-            break;
-        case 0x61:
-            slot = 2;
-            break;
-        case 0x3C4:
-        case 0x3C5:
-            slot = 3;
-            break;
-        case 0x3C8:
-        case 0x3C9:
-            slot = 4;
-            break;
-        case 0x3D4:
-            slot = 5;
-            break;
-        case 0x3D5:
-            slot = 6;
-            break;
-        default:
-            slot = 7;
-            break;
-    }
+    const unsigned slot = SlotOf(port);
     if (write) {
         board.latches[slot] = value;
         return 0;
