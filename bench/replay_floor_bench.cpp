@@ -71,41 +71,10 @@ PlainBoard* platform_board = nullptr;
     return board.latches[slot];
 }
 
-void ReplayFloor(benchmark::State& state) {
-    // The mode sets of SetMode/0 and /1.
-    const bench_support::ModeSetCase& c = bench_support::kModeSets[state.range(0)];
-    state.SetLabel(c.label);
-    board::BoardOptions options;
-    options.monitor = c.monitor;
-    bench_support::InitialisedBoard b(options);
-    ModeRequest request = c.request;
-    b.Call(RuziruSetMode, 0, &request);  // the same state as SetMode's later sets
-    b.board().trace().set_recording(true);
-    request = c.request;
-    if (b.Call(RuziruSetMode, 0, &request) < 0) {
-        state.SkipWithError("SetMode failed");
-        return;
-    }
-    b.board().trace().set_recording(false);
-    const std::vector<board::PortAccess> accesses = b.board().trace().recorded();
-
-    PlainBoard plain;
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        for (const board::PortAccess& access : accesses)
-            sum += PlainAccess(plain, access);
-        benchmark::DoNotOptimize(sum);
-    }
-    const auto count = static_cast<double>(accesses.size());
-    using benchmark::Counter;
-    state.counters["port_accesses"] = count;
-    state.counters["host_s_per_access"] = Counter(count * static_cast<double>(state.iterations()),
-                                                  Counter::kIsRate | Counter::kInvert);
-}
-BENCHMARK(ReplayFloor)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-
-// The same replay through PlatformAccess.
-void ReplayFloorPlatformCalls(benchmark::State& state) {
+// The accesses of one mode set of SetMode/0 or /1, recorded from the board's trace after one
+// set that leaves the state SetMode's later sets start from; empty (the benchmark skipped) when
+// the set fails.
+std::vector<board::PortAccess> RecordedModeSet(benchmark::State& state) {
     const bench_support::ModeSetCase& c = bench_support::kModeSets[state.range(0)];
     state.SetLabel(c.label);
     board::BoardOptions options;
@@ -117,11 +86,38 @@ void ReplayFloorPlatformCalls(benchmark::State& state) {
     request = c.request;
     if (b.Call(RuziruSetMode, 0, &request) < 0) {
         state.SkipWithError("SetMode failed");
-        return;
+        return {};
     }
     b.board().trace().set_recording(false);
-    const std::vector<board::PortAccess> accesses = b.board().trace().recorded();
+    return b.board().trace().recorded();
+}
 
+void CountAccesses(benchmark::State& state, size_t accesses) {
+    const auto count = static_cast<double>(accesses);
+    using benchmark::Counter;
+    state.counters["port_accesses"] = count;
+    state.counters["host_s_per_access"] = Counter(count * static_cast<double>(state.iterations()),
+                                                  Counter::kIsRate | Counter::kInvert);
+}
+
+void ReplayFloor(benchmark::State& state) {
+    const std::vector<board::PortAccess> accesses = RecordedModeSet(state);
+    if (accesses.empty()) return;
+    PlainBoard plain;
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        for (const board::PortAccess& access : accesses)
+            sum += PlainAccess(plain, access);
+        benchmark::DoNotOptimize(sum);
+    }
+    CountAccesses(state, accesses.size());
+}
+BENCHMARK(ReplayFloor)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+// The same replay through PlatformAccess.
+void ReplayFloorPlatformCalls(benchmark::State& state) {
+    const std::vector<board::PortAccess> accesses = RecordedModeSet(state);
+    if (accesses.empty()) return;
     PlainBoard plain;
     platform_board = &plain;
     for (auto _ : state) {
@@ -131,11 +127,7 @@ void ReplayFloorPlatformCalls(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     platform_board = nullptr;
-    const auto count = static_cast<double>(accesses.size());
-    using benchmark::Counter;
-    state.counters["port_accesses"] = count;
-    state.counters["host_s_per_access"] = Counter(count * static_cast<double>(state.iterations()),
-                                                  Counter::kIsRate | Counter::kInvert);
+    CountAccesses(state, accesses.size());
 }
 BENCHMARK(ReplayFloorPlatformCalls)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
